@@ -1,0 +1,31 @@
+#include "DateText.h"
+
+namespace DateText {
+
+QString fix2000(const QString &format)
+{
+    if (!format.contains(QLatin1String("yy")) || format.contains(QLatin1String("yyyy")))
+        return format;
+    QString out = format;
+    out.insert(out.indexOf(QLatin1String("yy")), QLatin1String("yy"));
+    return out;
+}
+
+QString shortDateFormat(const QLocale &locale)
+{
+    return fix2000(locale.dateFormat(QLocale::ShortFormat));
+}
+
+QString stamp(const QDateTime &when, const QLocale &locale)
+{
+    return locale.dayName(when.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + listDate(when, locale);
+}
+
+QString listDate(const QDateTime &when, const QLocale &locale)
+{
+    return locale.toString(when.date(), shortDateFormat(locale)) + QLatin1Char(' ')
+        + locale.toString(when.time(), locale.timeFormat(QLocale::ShortFormat));
+}
+
+} // namespace DateText

@@ -1,0 +1,77 @@
+#include "GeneralOptions.h"
+
+#include "SettingsStore.h"
+
+void GeneralOptions::setValues(const GeneralValues &values)
+{
+    if (values == m_values)
+        return;
+    m_values = values;
+    Q_EMIT changed();
+}
+
+void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
+{
+    GeneralValues v = m_values;
+    v.logfile = store.text(Keys::Logfile);
+    v.alarmFile = store.text(Keys::AlarmFile);
+    v.automatic = store.flag(Keys::Automatic);
+    v.ask = store.flag(Keys::Ask);
+    v.kill = store.flag(Keys::Kill);
+    v.minutes = store.integer(Keys::Minutes);
+    v.mailer = store.text(Keys::Mailer);
+    v.launch = store.flag(Keys::Launch);
+    v.exitWhenEmpty = store.flag(Keys::Exit);
+    v.alarm = store.flag(Keys::Alarm);
+    v.repeat = store.flag(Keys::Repeat);
+    v.ras = store.integer(Keys::RAS);
+    v.count = store.text(Keys::Count);
+    v.sysTray = store.flag(Keys::SysTray);
+    setValues(v);
+}
+
+void GeneralOptions::readLogNaming(const SettingsStore &store)
+{
+    // Read in the order of the three radio buttons: the last one on wins.
+    GeneralValues v = m_values;
+    v.logNaming = LogNaming::AsIs;
+    if (store.flag(Keys::Quarter))
+        v.logNaming = LogNaming::Quarter;
+    if (store.flag(Keys::Month))
+        v.logNaming = LogNaming::Month;
+    setValues(v);
+}
+
+bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
+{
+    const GeneralValues &v = m_values;
+    using S = SettingsStore;
+    return store.write({
+        S::flagEntry(Keys::Asis, v.logNaming == LogNaming::AsIs),
+        S::flagEntry(Keys::Quarter, v.logNaming == LogNaming::Quarter),
+        S::flagEntry(Keys::Month, v.logNaming == LogNaming::Month),
+        S::textEntry(Keys::Logfile, v.logfile),
+        S::textEntry(Keys::Mailer, v.mailer),
+        S::textEntry(Keys::AlarmFile, v.alarmFile),
+        S::flagEntry(Keys::Automatic, v.automatic),
+        S::flagEntry(Keys::Ask, v.ask),
+        S::flagEntry(Keys::Kill, v.kill),
+        S::integerEntry(Keys::Minutes, v.minutes),
+        S::flagEntry(Keys::Launch, v.launch),
+        S::flagEntry(Keys::Exit, v.exitWhenEmpty),
+        S::flagEntry(Keys::Alarm, v.alarm),
+        S::flagEntry(Keys::Repeat, v.repeat),
+        S::integerEntry(Keys::RAS, v.ras),
+        S::textEntry(Keys::Count, v.count),
+        S::flagEntry(Keys::SysTray, v.sysTray),
+    });
+}
+
+void GeneralOptions::addToCount(qint64 n)
+{
+    bool ok = false;
+    const qint64 now = m_values.count.trimmed().toLongLong(&ok);
+    GeneralValues v = m_values;
+    v.count = QString::number((ok ? now : 0) + n);
+    setValues(v);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class SettingsStore;
+
+// How the activity log is named: the path as is, one file per month
+// ("mmmyy") or one per quarter ("Qn_yy").
+enum class LogNaming { AsIs, Month, Quarter };
+
+// The live general options that the general settings dialog edits and the
+// other parts of the program read.
+struct GeneralValues
+{
+    QString logfile;
+    QString alarmFile;
+    bool automatic = false;
+    bool ask = true;
+    bool kill = false;
+    int minutes = 10;
+    QString mailer;
+    bool launch = true;
+    bool exitWhenEmpty = false;
+    bool alarm = true;
+    bool repeat = true;
+    int ras = 0;
+    QString count = QStringLiteral("0");
+    bool sysTray = false;
+    LogNaming logNaming = LogNaming::AsIs;
+
+    bool operator==(const GeneralValues &) const = default;
+};
+
+class GeneralOptions : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GeneralOptions(QObject *parent = nullptr) : QObject(parent) {}
+
+    const GeneralValues &values() const { return m_values; }
+    void setValues(const GeneralValues &values);
+
+    // Reads section General (all but Points); the log naming rule is read
+    // with the accounts.
+    void ReadGeneralSettings(const SettingsStore &store);
+    void readLogNaming(const SettingsStore &store);
+    // Writes the log naming rule, then the general options; never Points,
+    // Which, the format marker or the accounts.
+    bool SaveGeneralSettings(SettingsStore &store) const;
+
+    // The spam counter, a decimal text; raising it by n keeps a counter
+    // that is not a number as n.
+    void addToCount(qint64 n);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    GeneralValues m_values;
+};

@@ -1,0 +1,119 @@
+#include "MailboxAccounts.h"
+
+#include "GeneralOptions.h"
+#include "SettingsStore.h"
+#include "TTextCipher.h"
+#include "core/Messages.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString CipherKey = QStringLiteral("rovt");
+const QString Marker = QStringLiteral("161");
+} // namespace
+
+MailboxAccounts::MailboxAccounts(QObject *parent) : QObject(parent)
+{
+    for (int n = 1; n <= Keys::AccountCount; ++n)
+        m_accounts[n - 1].number = n;
+}
+
+const MailboxAccount &MailboxAccounts::account(int number) const
+{
+    Q_ASSERT(number >= 1 && number <= Keys::AccountCount);
+    return m_accounts[std::clamp(number, 1, Keys::AccountCount) - 1];
+}
+
+void MailboxAccounts::setAccount(const MailboxAccount &account)
+{
+    if (account.number < 1 || account.number > Keys::AccountCount)
+        return;
+    m_accounts[account.number - 1] = account;
+}
+
+void MailboxAccounts::setWhich(int which) { m_which = which; }
+
+void MailboxAccounts::readServerSettings(const SettingsStore &store, GeneralOptions &options)
+{
+    options.readLogNaming(store);
+    m_which = store.integer(Keys::Which);
+    for (int n = 1; n <= Keys::AccountCount; ++n) {
+        MailboxAccount &a = m_accounts[n - 1];
+        a.server = store.text(Keys::server(n));
+        a.user = store.text(Keys::mailbox(n));
+        a.check = store.flag(Keys::check(n));
+        const QString stored = store.text(Keys::passwd(n));
+        if (!stored.isEmpty())
+            a.password = TTextCipher::decipher(stored, CipherKey);
+    }
+}
+
+std::optional<AccountError> MailboxAccounts::validate(const MailboxAccount &a)
+{
+    const bool hasServer = !a.server.isEmpty();
+    const bool hasUser = !a.user.isEmpty();
+    if (hasServer && !hasUser)
+        return AccountError{a.number, AccountError::User,
+                            QStringLiteral("Mailbox %1 has a server %2 but no mailbox")
+                                .arg(a.number)
+                                .arg(a.server)};
+    if (!hasServer && hasUser)
+        return AccountError{a.number, AccountError::Server,
+                            QStringLiteral("Mailbox %1 %2 has a blank server").arg(a.number).arg(a.user)};
+    if (hasServer && hasUser && a.password.isEmpty())
+        return AccountError{a.number, AccountError::Password,
+                            QStringLiteral("Mailbox %1 - there is no password set").arg(a.number)};
+    return std::nullopt;
+}
+
+std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &store) const
+{
+    const int which = (m_which >= 1 && m_which <= Keys::AccountCount) ? m_which : 0;
+    store.setInteger(Keys::Which, which);
+    for (const MailboxAccount &a : m_accounts) {
+        store.write({
+            SettingsStore::textEntry(Keys::server(a.number), a.server),
+            SettingsStore::textEntry(Keys::mailbox(a.number), a.user),
+            SettingsStore::flagEntry(Keys::check(a.number), a.check),
+            SettingsStore::textEntry(Keys::passwd(a.number),
+                                     a.password.isEmpty() ? QString()
+                                                          : TTextCipher::encipher(a.password, CipherKey)),
+        });
+        if (auto error = validate(a))
+            return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int number, Messages &messages,
+                                                   const std::function<void()> &hideSplash)
+{
+    const QString storedPassword = store.text(Keys::passwd(number));
+    const QString marker = store.text(Keys::Version161);
+    store.setText(Keys::Version161, Marker);
+    if (marker == Marker) {
+        MailboxAccount a;
+        a.number = number;
+        a.server = store.text(Keys::server(number));
+        a.user = store.text(Keys::mailbox(number));
+        a.check = store.flag(Keys::check(number));
+        a.password = TTextCipher::decipher(store.text(Keys::passwd(number)), CipherKey);
+        return a;
+    }
+    if (!storedPassword.isEmpty()) {
+        if (hideSplash)
+            hideSplash();
+        messages.warning(PasswordWarning);
+        QList<SettingsStore::Entry> wipe;
+        for (int n = 1; n <= Keys::AccountCount; ++n)
+            wipe << SettingsStore::textEntry(Keys::passwd(n), QString());
+        store.write(wipe);
+    }
+    return std::nullopt;
+}
+
+void markNewStore(SettingsStore &store)
+{
+    if (!QFileInfo::exists(store.file()))
+        store.setText(Keys::Version161, Marker);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class GeneralOptions;
+class Messages;
+class SettingsStore;
+
+// One of the twelve POP3 accounts. The password is clear text in memory and
+// enciphered in the store.
+struct MailboxAccount
+{
+    int number = 0; // 1 to 12
+    QString server; // host or host:port
+    QString user;   // the user name, called the mailbox
+    QString password;
+    bool check = true; // takes part in checks
+
+    bool operator==(const MailboxAccount &) const = default;
+};
+
+// What is wrong with an account, and which of its fields to correct.
+struct AccountError
+{
+    enum Field { Server, User, Password };
+    int number = 0;
+    Field field = Server;
+    QString message;
+};
+
+// The live twelve accounts and the preferred one.
+class MailboxAccounts : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MailboxAccounts(QObject *parent = nullptr);
+
+    const MailboxAccount &account(int number) const; // 1 to 12
+    void setAccount(const MailboxAccount &account);
+
+    // The preferred account as stored: 1 to 12, or 0 when none is chosen.
+    int which() const { return m_which; }
+    void setWhich(int which);
+
+    // Reads the log naming rule into the options, then Which, then the
+    // accounts. An empty stored password leaves the password as it is.
+    void readServerSettings(const SettingsStore &store, GeneralOptions &options);
+
+    // Writes Which, then each account in turn and validates it after writing
+    // it: the first faulty account stops the pass, so the accounts after it
+    // keep their stored values.
+    std::optional<AccountError> saveServerSettings(SettingsStore &store) const;
+
+    static std::optional<AccountError> validate(const MailboxAccount &account);
+
+private:
+    std::array<MailboxAccount, 12> m_accounts;
+    int m_which = 1;
+};
+
+// Loads account N for a check. A store from before the current password
+// format has its passwords wiped once, with a warning when the account had
+// one (hideSplash runs first); that call loads no account.
+std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int number,
+                                                   Messages &messages,
+                                                   const std::function<void()> &hideSplash = {});
+
+// A store this program creates carries the format marker from its first
+// write, so the migration never wipes a password just entered.
+void markNewStore(SettingsStore &store);
+
+inline const QString PasswordWarning = QStringLiteral(
+    "Warning: You will have to re-enter your passwords for all of your mailboxes!  Sorry for the "
+    "inconvenience.");

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+// The one table of stored values: every read and write names its key here,
+// so no section or value name is spelled twice.
+enum class SettingKind { Text, Integer, Flag };
+
+struct SettingKey
+{
+    QString section; // empty for the values that stand in the store's root
+    QString name;
+    SettingKind kind;
+    QString defaultValue; // as stored text: "1"/"0" for flags
+};
+
+namespace Keys {
+
+// General options.
+const SettingKey Logfile{QStringLiteral("General"), QStringLiteral("Logfile"), SettingKind::Text, {}};
+const SettingKey AlarmFile{QStringLiteral("General"), QStringLiteral("AlarmFile"), SettingKind::Text, {}};
+const SettingKey Automatic{QStringLiteral("General"), QStringLiteral("Automatic"), SettingKind::Flag, QStringLiteral("0")};
+const SettingKey Ask{QStringLiteral("General"), QStringLiteral("Ask"), SettingKind::Flag, QStringLiteral("1")};
+const SettingKey Kill{QStringLiteral("General"), QStringLiteral("Kill"), SettingKind::Flag, QStringLiteral("0")};
+const SettingKey Minutes{QStringLiteral("General"), QStringLiteral("Minutes"), SettingKind::Integer, QStringLiteral("10")};
+const SettingKey Mailer{QStringLiteral("General"), QStringLiteral("Mailer"), SettingKind::Text, {}};
+const SettingKey Launch{QStringLiteral("General"), QStringLiteral("Launch"), SettingKind::Flag, QStringLiteral("1")};
+const SettingKey Exit{QStringLiteral("General"), QStringLiteral("Exit"), SettingKind::Flag, QStringLiteral("0")};
+const SettingKey Alarm{QStringLiteral("General"), QStringLiteral("Alarm"), SettingKind::Flag, QStringLiteral("1")};
+const SettingKey Repeat{QStringLiteral("General"), QStringLiteral("Repeat"), SettingKind::Flag, QStringLiteral("1")};
+const SettingKey RAS{QStringLiteral("General"), QStringLiteral("RAS"), SettingKind::Integer, QStringLiteral("0")};
+const SettingKey Count{QStringLiteral("General"), QStringLiteral("Count"), SettingKind::Text, QStringLiteral("0")};
+const SettingKey SysTray{QStringLiteral("General"), QStringLiteral("SysTray"), SettingKind::Flag, QStringLiteral("0")};
+const SettingKey Points{QStringLiteral("General"), QStringLiteral("Points"), SettingKind::Integer, QStringLiteral("0")};
+
+// Naming rule of the activity log; exactly one is on.
+const SettingKey Asis{QStringLiteral("Logfile"), QStringLiteral("Asis"), SettingKind::Flag, QStringLiteral("1")};
+const SettingKey Quarter{QStringLiteral("Logfile"), QStringLiteral("Quarter"), SettingKind::Flag, QStringLiteral("0")};
+const SettingKey Month{QStringLiteral("Logfile"), QStringLiteral("Month"), SettingKind::Flag, QStringLiteral("0")};
+
+// Mailbox accounts, numbered 1 to 12.
+const SettingKey Which{QStringLiteral("Server"), QStringLiteral("Which"), SettingKind::Integer, QStringLiteral("1")};
+const SettingKey Version161{QStringLiteral("Server"), QStringLiteral("Version161"), SettingKind::Text, QStringLiteral("xx")};
+inline SettingKey server(int n)
+{
+    return {QStringLiteral("Server"), QStringLiteral("Server%1").arg(n), SettingKind::Text, {}};
+}
+inline SettingKey mailbox(int n)
+{
+    return {QStringLiteral("Server"), QStringLiteral("Mailbox%1").arg(n), SettingKind::Text, {}};
+}
+inline SettingKey check(int n)
+{
+    return {QStringLiteral("Server"), QStringLiteral("Check%1").arg(n), SettingKind::Flag, QStringLiteral("1")};
+}
+inline SettingKey passwd(int n)
+{
+    return {QStringLiteral("Server"), QStringLiteral("Passwd%1").arg(n), SettingKind::Text, {}};
+}
+
+// The main window's message list columns (1 to 5) and geometry.
+inline SettingKey column(int n)
+{
+    static const char *const defaults[] = {"220", "140", "120", "40", "130"};
+    return {QStringLiteral("Column"), QStringLiteral("col%1").arg(n), SettingKind::Integer,
+            QString::fromLatin1(defaults[(n >= 1 && n <= 5) ? n - 1 : 0])};
+}
+const SettingKey FormTop{{}, QStringLiteral("FormTop"), SettingKind::Integer, QStringLiteral("10")};
+const SettingKey FormLeft{{}, QStringLiteral("FormLeft"), SettingKind::Integer, QStringLiteral("10")};
+const SettingKey FormWidth{{}, QStringLiteral("FormWidth"), SettingKind::Integer, QStringLiteral("640")};
+const SettingKey FormHeight{{}, QStringLiteral("FormHeight"), SettingKind::Integer, QStringLiteral("440")};
+
+// Column widths of the rule grids: section Subject, Headers, Sender or
+// Exceptions, value "Col" + column index from 0. No default: a missing value
+// leaves the grid's own width.
+inline SettingKey gridColumn(const QString &grid, int index)
+{
+    return {grid, QStringLiteral("Col%1").arg(index), SettingKind::Integer, {}};
+}
+
+constexpr int AccountCount = 12;
+
+} // namespace Keys
