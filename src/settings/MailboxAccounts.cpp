@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 const QString CipherKey = QStringLiteral("rovt");
 const QString Marker = QStringLiteral("161");
@@ -110,6 +112,82 @@ std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int num
         store.write(wipe);
     }
     return std::nullopt;
+}
+
+bool MailboxAccounts::isOffered(const MailboxAccount &a) { return a.check && !a.server.isEmpty(); }
+
+int MailboxAccounts::HowManyMailboxesChecked() const
+{
+    return int(std::count_if(m_accounts.begin(), m_accounts.end(), isOffered));
+}
+
+int MailboxAccounts::FirstMailboxChecked() const
+{
+    for (const MailboxAccount &a : m_accounts)
+        if (isOffered(a))
+            return a.number;
+    return 0;
+}
+
+bool MailboxAccounts::OnlyOneMailbox() const
+{
+    if (m_accounts[0].server.isEmpty())
+        return false;
+    return std::all_of(m_accounts.begin() + 1, m_accounts.end(),
+                       [](const MailboxAccount &a) { return a.server.isEmpty(); });
+}
+
+int MailboxAccounts::serverToIndex(const QString &server, const QString &user) const
+{
+    for (const MailboxAccount &a : m_accounts)
+        if (a.server.compare(server, Qt::CaseInsensitive) == 0
+            && a.user.compare(user, Qt::CaseInsensitive) == 0)
+            return a.number;
+    return 0;
+}
+
+QList<MailboxAccounts::Entry> MailboxAccounts::selectionEntries() const
+{
+    QList<Entry> entries;
+    for (const MailboxAccount &a : m_accounts) {
+        if (!isOffered(a))
+            continue;
+        const QString key = a.number <= 9 ? QString::number(a.number)
+                                          : QString(QChar(u'a' + (a.number - 10)));
+        entries.append({a.number, QStringLiteral("%1) Mailbox %2 - Server %3").arg(key, a.user, a.server)});
+    }
+    return entries;
+}
+
+int MailboxAccounts::mailboxFromEntry(const QString &text)
+{
+    const QString head = text.section(QLatin1Char(')'), 0, 0);
+    bool ok = false;
+    const int n = head.toInt(&ok);
+    if (ok)
+        return n;
+    return text.isEmpty() ? 0 : text.at(0).unicode() - 87;
+}
+
+bool MailboxAccounts::CheckUserMailboxes() const
+{
+    return std::none_of(m_accounts.begin(), m_accounts.end(), [](const MailboxAccount &a) {
+        return a.check && a.user.contains(QLatin1Char('@'));
+    });
+}
+
+bool MailboxAccounts::CheckForAOL() const
+{
+    static const char *const providers[] = {"aol.com", "juno.com", "hotmail.com", "msn.com"};
+    for (const MailboxAccount &a : m_accounts) {
+        if (!a.check)
+            continue;
+        for (const char *p : providers)
+            if (a.server.contains(QLatin1String(p), Qt::CaseInsensitive)
+                || a.user.contains(QLatin1String(p), Qt::CaseInsensitive))
+                return true;
+    }
+    return false;
 }
 
 void markNewStore(SettingsStore &store)

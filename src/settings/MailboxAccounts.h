@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -58,6 +59,31 @@ public:
 
     static std::optional<AccountError> validate(const MailboxAccount &account);
 
+    // A mailbox is offered for checking when it is ticked and has a server.
+    static bool isOffered(const MailboxAccount &account);
+    int HowManyMailboxesChecked() const;
+    int FirstMailboxChecked() const; // 0 when none
+    // Only mailbox 1 has a server, whatever the ticks say.
+    bool OnlyOneMailbox() const;
+    // The first mailbox with this server and user name (any case); 0 when none.
+    int serverToIndex(const QString &server, const QString &user) const;
+
+    // The entries of the mailbox selection list: "2) Mailbox ann - Server pop.x",
+    // mailboxes 10 to 12 as "a)", "b)", "c)".
+    struct Entry
+    {
+        int number;
+        QString text;
+    };
+    QList<Entry> selectionEntries() const;
+    // The mailbox an entry's text names.
+    static int mailboxFromEntry(const QString &text);
+
+    // False when a ticked account's user name holds "@".
+    bool CheckUserMailboxes() const;
+    // True when a ticked account is at a webmail provider.
+    bool CheckForAOL() const;
+
 private:
     std::array<MailboxAccount, 12> m_accounts;
     int m_which = 1;
@@ -73,6 +99,14 @@ std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int num
 // A store this program creates carries the format marker from its first
 // write, so the migration never wipes a password just entered.
 void markNewStore(SettingsStore &store);
+
+inline const QString AtSignWarning = QStringLiteral(
+    "Warning - At least one of your mailboxes contains an \"@\" symbol which should probably not be "
+    "specified.  If this is the way your ISP is setup it's OK.  Otherwise, for example, use \"jsmith\" "
+    "instead of \"jsmith@example.net\"");
+inline const QString WebmailWarning = QStringLiteral(
+    "Note: Vexilo does not support AOL, JUNO, HOTMAIL, MSN or webmail accounts.  Only POP servers are "
+    "supported.  ");
 
 inline const QString PasswordWarning = QStringLiteral(
     "Warning: You will have to re-enter your passwords for all of your mailboxes!  Sorry for the "
