@@ -1,0 +1,451 @@
+#include "MailboxController.h"
+
+#include "MailboxUi.h"
+#include "MarkingPort.h"
+#include "activity/ActivityLog.h"
+#include "core/Messages.h"
+#include "mail/MessageList.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+const QString RetrievingTitle = QStringLiteral("Retrieving messages ... standby");
+const QString DeletingTitle = QStringLiteral("Deleting messages ... standby");
+} // namespace
+
+MailboxController::MailboxController(const Parts &parts, QObject *parent) : QObject(parent), m_p(parts)
+{
+    Pop3Port *pop3 = &m_p.pop3;
+    connect(pop3, &Pop3Port::OnOpen, this, &MailboxController::onOpen);
+    connect(pop3, &Pop3Port::OnUpdatingInfo, this, &MailboxController::onUpdatingInfo);
+    connect(pop3, &Pop3Port::OnNextInfoUpdated, this, &MailboxController::onNextInfoUpdated);
+    connect(pop3, &Pop3Port::OnClosing, this, [this] { m_p.ui.setStatus(QStringLiteral("Closing connection")); });
+    connect(pop3, &Pop3Port::OnClosed, this, [this] { m_p.ui.setStatus(QStringLiteral("Connection closed")); });
+    connect(pop3, &Pop3Port::OnInfoUpdated, this, &MailboxController::onInfoUpdated);
+    connect(pop3, &Pop3Port::OnTransferringData, this, [this] {
+        m_p.ui.setProgressMessage(QStringLiteral("Transferring data ... "));
+        m_p.ui.setStatus(QStringLiteral("Transferring data"));
+    });
+    connect(pop3, &Pop3Port::OnDataTransfered, this,
+            [this] { m_p.ui.setStatus(QStringLiteral("Data has been transfered")); });
+    connect(pop3, &Pop3Port::OnRetrieving, this, [this](int i) {
+        m_p.ui.setProgressMessage(QStringLiteral("Retrieving ... "));
+        m_p.ui.setStatus(QStringLiteral("Retrieving %1").arg(i + 1));
+    });
+    connect(pop3, &Pop3Port::OnRetrieved, this,
+            [this](int i) { m_p.ui.setStatus(QStringLiteral("Message %1 retrieved").arg(i + 1)); });
+    connect(pop3, &Pop3Port::OnDeleting, this, &MailboxController::onDeleting);
+    connect(pop3, &Pop3Port::OnCancel, this, &MailboxController::onCancel);
+    connect(pop3, &Pop3Port::OnError, this, &MailboxController::onError);
+    connect(pop3, &Pop3Port::finished, this, &MailboxController::onFinished);
+}
+
+bool MailboxController::automaticMode() const { return treatAsAutomatic || m_p.options.values().automatic; }
+
+bool MailboxController::hiddenUnattended() const { return unattended && !m_p.ui.isWindowVisible(); }
+
+bool MailboxController::loadAccount(int n)
+{
+    const auto account = GetRemotePOPSettings(m_p.store, n, m_p.messages);
+    if (!account)
+        return false;
+    m_p.pop3.setAccount(account->server, account->user, account->password);
+    return true;
+}
+
+void MailboxController::synchronizeIwhich() { m_p.accounts.setWhich(currentMailbox); }
+
+// ---- the check ----
+
+void MailboxController::btListClick()
+{
+    if (isBusy())
+        return;
+    if (m_p.accounts.HowManyMailboxesChecked() == 0) {
+        m_p.messages.error(QStringLiteral("At least ONE mailbox needs to be checked."));
+        m_p.ui.openGeneralSettings();
+        return;
+    }
+    if (currentMailbox < 1 || currentMailbox > 12)
+        currentMailbox = 1;
+    loadAccount(currentMailbox);
+    m_p.ui.stopAlarm();
+    if (ActivityLog::isBlank(m_p.pop3.user())) {
+        m_p.messages.error(QStringLiteral("You need to enter your e-mail username in the settings."));
+        m_p.ui.openGeneralSettings();
+        return;
+    }
+    if (ActivityLog::isBlank(m_p.pop3.server())) {
+        m_p.messages.error(QStringLiteral("You need to enter the name of your mail server in the settings."));
+        m_p.ui.openGeneralSettings();
+        return;
+    }
+    if (!automaticMode() || (minutesLeft > 0 && !hiddenUnattended())) {
+        if (m_p.accounts.HowManyMailboxesChecked() == 1) {
+            currentMailbox = m_p.accounts.FirstMailboxChecked();
+        } else {
+            const auto choice = m_p.ui.chooseMailbox(currentMailbox);
+            if (!choice)
+                return;
+            currentMailbox = *choice;
+        }
+        synchronizeIwhich();
+        loadAccount(currentMailbox);
+    }
+    m_p.pop3.setKeepConnected(m_p.accounts.OnlyOneMailbox());
+    m_timerWasRunning = m_p.ui.pauseCheckTimer();
+
+    m_job = Job::Check;
+    m_p.marking.cancel();
+    m_p.list.clear();
+    m_p.ui.setBusyExit();
+    m_p.ui.disableAllButtons();
+    if (!hiddenUnattended())
+        m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
+    m_checkInProgress = true;
+    m_p.ui.setTrayMenuEnabled(false);
+    startListing();
+}
+
+void MailboxController::startListing()
+{
+    m_fetchEnded = false;
+    m_listingComplete = false;
+    m_finalPassRequested = false;
+    m_outcome = {};
+    m_p.pop3.FetchHeaders();
+}
+
+void MailboxController::onOpen()
+{
+    m_p.ui.setProgressMessage(QStringLiteral("Opening connection ... "));
+    m_p.ui.hideProgressBar();
+    m_p.ui.setStatus(QStringLiteral("Opening connection for %1 on %2").arg(m_p.pop3.user(), m_p.pop3.server()));
+}
+
+void MailboxController::onUpdatingInfo()
+{
+    m_p.ui.setProgressMessage(QStringLiteral("Updating headers ... "));
+    m_p.ui.hideProgressBar();
+    m_p.ui.setStatus(QStringLiteral("Updating headers"));
+}
+
+void MailboxController::onNextInfoUpdated(int i)
+{
+    if (m_job != Job::Check && m_job != Job::Relist)
+        return;
+    m_p.list.append(MessageRow::fromHeader(m_p.pop3.header(i), m_p.pop3.size(i)));
+    const int total = m_p.pop3.total();
+    m_p.ui.setStatus(QStringLiteral("Checking message %1 of %2 total waiting messages").arg(i + 1).arg(total));
+    m_p.marking.markRow(m_p.list.count() - 1);
+    m_p.ui.setProgressMessage(QStringLiteral("Message %1 of %2").arg(i + 1).arg(total));
+    m_p.ui.setProgressBar(total, i + 1);
+    m_p.ui.scrollToNewest();
+}
+
+void MailboxController::onInfoUpdated()
+{
+    if (m_job != Job::Check && m_job != Job::Relist)
+        return;
+    m_finalPassRequested = true;
+    // The final pass sees the complete list, so it waits for every row.
+    m_p.marking.markAll([this] {
+        m_listingComplete = true;
+        m_p.ui.hideProgress();
+        m_p.ui.setStatus(QStringLiteral("%1 msg(s) for %2 on %3")
+                             .arg(m_p.pop3.itemCount())
+                             .arg(m_p.pop3.user(), m_p.pop3.server()));
+        m_p.ui.enableAllButtons();
+        listingEnded();
+    });
+}
+
+void MailboxController::onCancel()
+{
+    m_p.ui.setStatus(QStringLiteral("Operation has been canceled"));
+    m_p.ui.setIdleExit();
+    m_p.ui.setTrayCanceled();
+    m_p.ui.setCheckFace();
+}
+
+void MailboxController::onError(const QString &message)
+{
+    m_p.ui.setStatus(message);
+    m_p.ui.setCheckFace();
+    m_p.log.writeError(message, m_p.pop3.user(), m_p.pop3.server());
+}
+
+void MailboxController::onFinished(const Pop3Port::Outcome &outcome)
+{
+    if (m_job == Job::None || m_fetchEnded)
+        return;
+    m_outcome = outcome;
+    m_fetchEnded = true;
+    listingEnded();
+}
+
+void MailboxController::listingEnded()
+{
+    if (!m_fetchEnded)
+        return;
+    if (m_outcome.ok() && m_job != Job::Delete && m_finalPassRequested && !m_listingComplete)
+        return; // rows still waiting for their marks
+    switch (m_job) {
+    case Job::Check:
+        finishCheck();
+        break;
+    case Job::Delete:
+        finishDelete();
+        break;
+    case Job::Relist:
+        finishRelist();
+        break;
+    case Job::None:
+        break;
+    }
+}
+
+QString MailboxController::checkFailureText(const Pop3Port::Outcome &outcome) const
+{
+    if (outcome.kind == Pop3Port::Outcome::SocketError)
+        return QStringLiteral("\"%1\"  Unable to connect to your remote POP Server - \"%2\".  "
+                              "Your remote POP server is either unavailable or incorrectly specified.  "
+                              "Go to the General Settings screen to correct the POP server.")
+            .arg(outcome.message, m_p.pop3.server());
+    if (outcome.message.contains(QLatin1String("canceled")))
+        return outcome.message;
+    return QStringLiteral("\"%1\"  Unable to connect to your mailbox - \"%2\".  "
+                          "Either your UserName/Mailbox or Password is incorrect.  "
+                          "Go to the General Settings screen to correct your mailbox or password.")
+        .arg(outcome.message, m_p.pop3.user());
+}
+
+void MailboxController::reportCheckFailure()
+{
+    if (!hiddenUnattended())
+        m_p.messages.error(checkFailureText(m_outcome));
+}
+
+void MailboxController::finishCheck()
+{
+    const bool ok = m_outcome.ok();
+    if (!ok) {
+        if (m_p.pop3.Connected())
+            m_p.pop3.Disconnect();
+        m_p.ui.enableAllButtons();
+        m_checkInProgress = false;
+        m_p.ui.hideProgress();
+        reportCheckFailure();
+    }
+    m_p.ui.setTrayMenuEnabled(true);
+    m_checkInProgress = false;
+    m_p.ui.hideProgress();
+    m_p.ui.enableAllButtons();
+    m_p.ui.setIdleExit();
+    m_p.ui.setCheckFace();
+    m_p.ui.restoreCheckTimer(m_timerWasRunning);
+    m_job = Job::None;
+
+    m_p.log.writeMailCheck(m_p.list.count(), m_p.pop3.user(), m_p.pop3.server());
+    // Only a successful check of an empty mailbox may end the program: a
+    // failed or cancelled one must leave the user a window to read why.
+    const auto &o = m_p.options.values();
+    if (ok && m_p.list.isEmpty() && m_p.pop3.total() == 0 && !automaticMode() && o.exitWhenEmpty)
+        m_p.ui.exitWhenEmpty();
+    ShowTotalCount();
+    m_p.marking.saveRuleTables();
+    Q_EMIT checkFinished(ok);
+}
+
+void MailboxController::cancel()
+{
+    m_p.pop3.Abort();
+    if (m_checkInProgress) {
+        m_p.marking.cancel();
+        m_p.list.clear();
+    }
+    m_checkInProgress = false;
+    m_p.ui.enableAllButtons();
+    m_p.ui.hideProgress();
+    // The client may be done already while rows wait for DNS answers: the
+    // listing then ends here, as cancelled.
+    if (m_fetchEnded && (m_job == Job::Check || m_job == Job::Relist) && !m_listingComplete) {
+        m_p.marking.cancel();
+        m_outcome = {Pop3Port::Outcome::Canceled, QStringLiteral("Operation has been canceled")};
+        m_finalPassRequested = false;
+        listingEnded();
+    }
+}
+
+// ---- the deletion ----
+
+void MailboxController::btDeleteClick()
+{
+    if (m_deleting || isBusy())
+        return;
+    m_deleting = true;
+    m_p.ui.stopAlarm();
+    m_p.ui.pauseCheckTimer();
+
+    const auto &o = m_p.options.values();
+    m_marked = m_p.list.markedCount();
+    m_total = m_p.list.count();
+    if (m_marked == 0) {
+        if (!automaticMode() && o.ask)
+            m_p.messages.information(QStringLiteral("There were no messages marked to delete!"));
+        endDeleteCommand(true);
+        return;
+    }
+    if (!automaticMode() && o.ask
+        && !m_p.messages.confirm(QStringLiteral("Really delete %1 messages from server?").arg(m_marked))) {
+        endDeleteCommand(true);
+        return;
+    }
+    m_deletedRows.clear();
+    for (int i = 0; i < m_p.list.count(); ++i) {
+        if (MessageList::isMarked(m_p.list.mark(i))) {
+            m_p.pop3.FlagDelete(i);
+            m_deletedRows << i;
+        }
+    }
+    m_deleteTotal = m_marked;
+    m_deletePosition = 1;
+    m_p.ui.disableAllButtons();
+    m_p.ui.setBusyExit();
+    if (!hiddenUnattended())
+        m_p.ui.showProgress(DeletingTitle, m_p.pop3.server(), m_p.pop3.user());
+    m_job = Job::Delete;
+    m_fetchEnded = false;
+    m_outcome = {};
+    m_p.pop3.ProcessFlagged();
+}
+
+void MailboxController::onDeleting(int i)
+{
+    if (m_job != Job::Delete || i < 0 || i >= m_p.list.count())
+        return;
+    const QString subject = m_p.list.row(i).subject;
+    m_p.ui.setProgressMessage(QStringLiteral("Deleting ") + subject);
+    m_p.ui.setProgressBar(m_deleteTotal, m_deletePosition);
+    ++m_deletePosition;
+    m_p.ui.setStatus(QStringLiteral("Deleting %1 %2").arg(i + 1).arg(subject));
+}
+
+void MailboxController::finishDelete()
+{
+    if (!m_outcome.ok()) {
+        // Nothing was removed: the session closed without QUIT. The rows and
+        // the counter stay as they were; the window goes back to idle so the
+        // user can try again.
+        m_job = Job::None;
+        m_p.ui.hideProgress();
+        m_p.ui.enableAllButtons();
+        m_p.ui.setIdleExit();
+        m_p.ui.setCheckFace();
+        m_p.messages.unexpectedError(m_outcome.message);
+        endDeleteCommand(false);
+        return;
+    }
+    // The server acknowledged QUIT: now the records tell the truth.
+    if (m_p.log.OpenLogFile()) {
+        for (int i : std::as_const(m_deletedRows)) {
+            const MessageRow &r = m_p.list.row(i);
+            m_p.log.writeDeletion({r.subject, r.sender, r.realName, QString::number(r.size), r.dateText},
+                                  m_p.pop3.server(), m_p.pop3.user());
+        }
+        m_p.log.CloseLogFile();
+    }
+    m_p.options.addToCount(m_marked);
+    m_p.options.SaveGeneralSettings(m_p.store);
+    Q_EMIT messagesDeleted(m_marked);
+    m_p.marking.cancel();
+    m_p.list.clear();
+
+    const bool rowsLeft = m_total != m_marked;
+    if (!(rowsLeft && !automaticMode() && m_p.options.values().launch)) {
+        m_p.ui.setProgressTitle(RetrievingTitle);
+        if (!hiddenUnattended())
+            m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
+        m_job = Job::Relist;
+        startListing();
+        return;
+    }
+    finishDeleteTail();
+}
+
+void MailboxController::finishRelist()
+{
+    if (!m_outcome.ok()) {
+        if (m_p.pop3.Connected())
+            m_p.pop3.Disconnect();
+        reportCheckFailure();
+    }
+    finishDeleteTail();
+}
+
+void MailboxController::finishDeleteTail()
+{
+    m_job = Job::None;
+    m_p.ui.enableAllButtons();
+    m_p.ui.setIdleExit();
+    m_p.ui.setStatus(QStringLiteral("There were %1 messages deleted").arg(m_marked));
+    m_p.ui.setCheckFace();
+    m_p.ui.hideProgress();
+    if (m_total != m_marked && !hiddenUnattended() && m_p.options.values().launch) {
+        // The user's mail program cannot log in while we hold the mailbox.
+        if (m_p.pop3.Connected())
+            m_p.pop3.Disconnect();
+        m_p.ui.launchMailProgram();
+        Q_EMIT mailProgramLaunchRequested();
+    }
+    endDeleteCommand(true);
+}
+
+void MailboxController::endDeleteCommand(bool ok)
+{
+    m_deleting = false;
+    m_p.ui.updateAutomaticCaptions();
+    Q_EMIT deleteFinished(ok);
+}
+
+// ---- list commands ----
+
+void MailboxController::ShowTotalCount()
+{
+    m_p.ui.setStatus(QStringLiteral("Message Total: %1 Number Marked: %2")
+                         .arg(m_p.list.count())
+                         .arg(m_p.list.markedCount()));
+}
+
+void MailboxController::ResetButtonClick()
+{
+    for (int i = 0; i < m_p.list.count(); ++i)
+        m_p.list.setMark(i, -1);
+    ShowTotalCount();
+}
+
+void MailboxController::btMarkClick(const QList<int> &selectedRows)
+{
+    m_p.ui.stopAlarm();
+    if (selectedRows.isEmpty()) {
+        NadaSelected();
+        return;
+    }
+    for (int i : selectedRows)
+        if (i >= 0 && i < m_p.list.count())
+            m_p.list.setMark(i, m_p.list.mark(i) == 0 ? -1 : 0);
+    ShowTotalCount();
+}
+
+void MailboxController::NadaSelected()
+{
+    if (!m_p.list.isEmpty())
+        m_p.messages.information(QStringLiteral(
+            "No messages were selected.  To select one message click on a subject.  To select multiple "
+            "messages drag the mouse over the list of desired subjects."));
+    else
+        m_p.messages.information(QStringLiteral(
+            "Either there are no e-mail messages waiting on the mail server or you have not yet clicked on "
+            "the \"Check E-Mail\" button."));
+}

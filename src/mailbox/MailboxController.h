@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Pop3Port.h"
+
+#include <QList>
+#include <QObject>
+
+class ActivityLog;
+class GeneralOptions;
+class MailboxAccounts;
+class MailboxUi;
+class MarkingPort;
+class MessageList;
+class Messages;
+class SettingsStore;
+
+// The mailbox workflows, written once for the window and the command line:
+// the check of one mailbox, the deletion of the marked messages with the new
+// listing that follows, and the small list commands. Each job runs
+// asynchronously; the window stays live, and a second check or deletion
+// cannot start while one runs.
+class MailboxController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        MessageList &list;
+        GeneralOptions &options;
+        MailboxAccounts &accounts;
+        SettingsStore &store;
+        ActivityLog &log;
+        Messages &messages;
+        Pop3Port &pop3;
+        MarkingPort &marking;
+        MailboxUi &ui;
+    };
+
+    explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
+
+    // Shared state of the main window.
+    int currentMailbox = 1;
+    int minutesLeft = 10;
+    bool unattended = false;
+    // The command line deletes as the automatic deletion does, whatever the
+    // stored mode says.
+    bool treatAsAutomatic = false;
+    bool automaticMode() const;
+    bool checkInProgress() const { return m_checkInProgress; }
+    bool deleting() const { return m_deleting; }
+    bool isBusy() const { return m_job != Job::None; }
+
+    // Loads account n into the client; false when the store held no account
+    // (the password format migration ran).
+    bool loadAccount(int n);
+
+    // The check ("&Check e-mail"); ends with checkFinished.
+    void btListClick();
+    // The deletion ("&Delete marked msgs"); ends with deleteFinished.
+    void btDeleteClick();
+    // The cancel of the busy exit button and the progress window.
+    void cancel();
+
+    // The list commands.
+    void ShowTotalCount();
+    void ResetButtonClick();
+    void btMarkClick(const QList<int> &selectedRows);
+    void NadaSelected();
+    void synchronizeIwhich();
+
+    // The failure box text of a check for the client's outcome.
+    QString checkFailureText(const Pop3Port::Outcome &outcome) const;
+    // True when the run is unattended with the window hidden: no boxes, no
+    // progress window.
+    bool hiddenUnattended() const;
+
+Q_SIGNALS:
+    void checkFinished(bool ok);
+    void deleteFinished(bool ok);
+    // The server acknowledged QUIT: the messages are gone.
+    void messagesDeleted(int count);
+    void mailProgramLaunchRequested();
+
+private:
+    enum class Job { None, Check, Delete, Relist };
+
+    void onOpen();
+    void onUpdatingInfo();
+    void onNextInfoUpdated(int i);
+    void onInfoUpdated();
+    void onCancel();
+    void onError(const QString &message);
+    void onDeleting(int i);
+    void onFinished(const Pop3Port::Outcome &outcome);
+
+    void startListing();
+    void listingEnded();
+    void finishCheck();
+    void finishDelete();
+    void finishRelist();
+    void finishDeleteTail();
+    void endDeleteCommand(bool ok);
+    void reportCheckFailure();
+
+    Parts m_p;
+    Job m_job = Job::None;
+    bool m_checkInProgress = false;
+    bool m_deleting = false;
+    bool m_timerWasRunning = false;
+    bool m_fetchEnded = false;
+    bool m_listingComplete = false; // every row marked and the final pass run
+    bool m_finalPassRequested = false;
+    Pop3Port::Outcome m_outcome;
+    int m_deleteTotal = 0;
+    int m_deletePosition = 0;
+    int m_marked = 0;
+    int m_total = 0;
+    QList<int> m_deletedRows;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "mail/HeaderBlock.h"
+
+#include <QObject>
+#include <QString>
+
+// What the workflows need of a POP3 client: the operations, the events that
+// drive the progress texts, and one completion signal per operation. The
+// real client is adapted to it; tests script it.
+class Pop3Port : public QObject
+{
+    Q_OBJECT
+public:
+    struct Outcome
+    {
+        enum Kind { Success, SocketError, TimeOut, Canceled, NegativeReply };
+        Kind kind = Success;
+        QString message;
+        bool ok() const { return kind == Success; }
+    };
+
+    explicit Pop3Port(QObject *parent = nullptr) : QObject(parent) {}
+
+    virtual void setAccount(const QString &server, const QString &user, const QString &password) = 0;
+    virtual QString server() const = 0;
+    virtual QString user() const = 0;
+    virtual void setKeepConnected(bool keep) = 0;
+
+    virtual void FetchHeaders() = 0; // ends with finished()
+    virtual int total() const = 0;   // the count STAT reported
+    virtual int itemCount() const = 0;
+    virtual HeaderBlock header(int i) const = 0;
+    virtual qint64 size(int i) const = 0;
+
+    virtual void FlagDelete(int i) = 0;
+    virtual void FlagRetrieve(int i) = 0;
+    virtual void ProcessFlagged() = 0; // ends with finished()
+    virtual void Abort() = 0;
+    virtual bool Connected() const = 0;
+    virtual void Disconnect() = 0;
+
+Q_SIGNALS:
+    void OnOpen();
+    void OnUpdatingInfo();
+    void OnNextInfoUpdated(int i);
+    void OnClosing();
+    void OnClosed();
+    void OnInfoUpdated();
+    void OnTransferringData();
+    void OnDataTransfered();
+    void OnRetrieving(int i);
+    void OnRetrieved(int i);
+    void OnUserMessageSave(int i, const QByteArray &contents);
+    void OnDeleting(int i);
+    void OnCancel();
+    void OnError(const QString &message);
+    void finished(const Pop3Port::Outcome &outcome);
+};

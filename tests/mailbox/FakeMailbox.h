@@ -1,0 +1,269 @@
+#pragma once
+
+// Scripted stand-ins for the POP3 client, the classifier and the window, so
+// the workflows can be driven step by step.
+
+#include "mailbox/MailboxUi.h"
+#include "mailbox/MarkingPort.h"
+#include "mailbox/Pop3Port.h"
+#include "mail/MessageList.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+struct FakeMessage
+{
+    QString subject;
+    QString from;
+    qint64 size = 100;
+};
+
+class FakePop3 : public Pop3Port
+{
+    Q_OBJECT
+public:
+    QList<FakeMessage> mailbox;
+    Outcome failWith;          // the next operation fails with this
+    int failAfterItems = -1;   // fail the fetch after this many items
+    bool keepConnected = false;
+    bool connected = false;
+    QSet<int> flaggedDelete;
+    QList<QList<int>> deletedRuns; // item numbers per successful run
+    int fetchCount = 0;
+    int processCount = 0;
+    bool aborted = false;
+    QString srv, usr, pwd;
+
+    void setAccount(const QString &server, const QString &user, const QString &password) override
+    {
+        srv = server;
+        usr = user;
+        pwd = password;
+    }
+    QString server() const override { return srv; }
+    QString user() const override { return usr; }
+    void setKeepConnected(bool keep) override { keepConnected = keep; }
+
+    void FetchHeaders() override
+    {
+        ++fetchCount;
+        aborted = false;
+        m_items.clear();
+        QTimer::singleShot(0, this, [this] { runFetch(); });
+    }
+    int total() const override { return int(mailbox.size()); }
+    int itemCount() const override { return int(m_items.size()); }
+    HeaderBlock header(int i) const override
+    {
+        const FakeMessage &m = m_items.at(i);
+        return HeaderBlock({QStringLiteral("Subject: ") + m.subject, QStringLiteral("From: ") + m.from});
+    }
+    qint64 size(int i) const override { return m_items.at(i).size; }
+
+    void FlagDelete(int i) override { flaggedDelete.insert(i); }
+    void FlagRetrieve(int) override {}
+    void ProcessFlagged() override
+    {
+        ++processCount;
+        QTimer::singleShot(0, this, [this] { runDelete(); });
+    }
+    void Abort() override
+    {
+        aborted = true;
+        Q_EMIT OnCancel();
+    }
+    bool Connected() const override { return connected; }
+    void Disconnect() override { connected = false; }
+
+private:
+    void fail(Outcome o)
+    {
+        if (o.kind != Outcome::NegativeReply)
+            Q_EMIT OnError(o.message);
+        connected = false;
+        flaggedDelete.clear();
+        Q_EMIT finished(o);
+    }
+
+    void runFetch()
+    {
+        if (!failWith.ok() && failAfterItems < 0)
+            return fail(std::exchange(failWith, {}));
+        Q_EMIT OnOpen();
+        Q_EMIT OnUpdatingInfo();
+        fetchStep(0);
+    }
+
+    // One message per turn of the event loop, as replies arrive.
+    void fetchStep(int i)
+    {
+        if (aborted)
+            return fail({Outcome::Canceled, QStringLiteral("Operation has been canceled")});
+        if (i == failAfterItems) {
+            failAfterItems = -1;
+            return fail(std::exchange(failWith, {}));
+        }
+        if (i < mailbox.size()) {
+            m_items.append(mailbox.at(i));
+            Q_EMIT OnNextInfoUpdated(i);
+            QTimer::singleShot(0, this, [this, i] { fetchStep(i + 1); });
+            return;
+        }
+        connected = keepConnected;
+        if (!keepConnected) {
+            Q_EMIT OnClosing();
+            Q_EMIT OnClosed();
+        }
+        Q_EMIT OnInfoUpdated();
+        Q_EMIT finished({});
+    }
+
+    void runDelete()
+    {
+        if (!failWith.ok())
+            return fail(std::exchange(failWith, {}));
+        Q_EMIT OnTransferringData();
+        QList<int> run;
+        for (int i = 0; i < m_items.size(); ++i) {
+            if (flaggedDelete.contains(i)) {
+                Q_EMIT OnDeleting(i);
+                run << i;
+            }
+        }
+        Q_EMIT OnDataTransfered();
+        // QUIT: the server removes the messages, highest number first so the
+        // indexes stay valid.
+        for (auto it = run.rbegin(); it != run.rend(); ++it)
+            mailbox.removeAt(*it);
+        deletedRuns << run;
+        flaggedDelete.clear();
+        connected = false;
+        Q_EMIT finished({});
+    }
+
+    QList<FakeMessage> m_items;
+};
+
+// Marks "spam" subjects 0, "maybe" 1, "known" 2; optionally holds a row until
+// released, as a DNS answer would.
+class FakeMarking : public MarkingPort
+{
+public:
+    explicit FakeMarking(MessageList &list) : m_list(list) {}
+
+    QList<int> markedOrder;
+    int finalPasses = 0;
+    int saves = 0;
+    int holdRow = -1;
+
+    void markRow(int row) override
+    {
+        m_queue << row;
+        drain();
+    }
+    void markAll(std::function<void()> done) override
+    {
+        m_final = std::move(done);
+        drain();
+    }
+    void cancel() override
+    {
+        m_queue.clear();
+        m_final = nullptr;
+    }
+    void saveRuleTables() override { ++saves; }
+
+    void release()
+    {
+        holdRow = -1;
+        drain();
+    }
+
+private:
+    void drain()
+    {
+        while (!m_queue.isEmpty()) {
+            if (m_queue.first() == holdRow)
+                return;
+            const int row = m_queue.takeFirst();
+            markedOrder << row;
+            m_list.setMark(row, markFor(m_list.row(row).subject));
+        }
+        if (m_final) {
+            ++finalPasses;
+            std::exchange(m_final, nullptr)();
+        }
+    }
+    static int markFor(const QString &subject)
+    {
+        if (subject.contains(QLatin1String("spam")))
+            return 0;
+        if (subject.contains(QLatin1String("maybe")))
+            return 1;
+        if (subject.contains(QLatin1String("known")))
+            return 2;
+        return -1;
+    }
+
+    MessageList &m_list;
+    QList<int> m_queue;
+    std::function<void()> m_final;
+};
+
+class FakeUi : public MailboxUi
+{
+public:
+    bool visible = true;
+    bool buttonsEnabled = true;
+    bool busyExit = false;
+    bool progressShown = false;
+    bool trayMenuEnabled = true;
+    bool timerRunning = false;
+    QString status;
+    QString progressTitle;
+    QStringList statuses;
+    std::optional<int> nextChoice;
+    int choices = 0;
+    int generalSettingsOpened = 0;
+    int exits = 0;
+    int launches = 0;
+    int captionUpdates = 0;
+
+    bool isWindowVisible() const override { return visible; }
+    void disableAllButtons() override { buttonsEnabled = false; }
+    void enableAllButtons() override { buttonsEnabled = true; }
+    void setBusyExit() override { busyExit = true; }
+    void setIdleExit() override { busyExit = false; }
+    void setCheckFace() override {}
+    void setStatus(const QString &text) override
+    {
+        status = text;
+        statuses << text;
+    }
+    void setTrayMenuEnabled(bool enabled) override { trayMenuEnabled = enabled; }
+    void setTrayCanceled() override {}
+    void scrollToNewest() override {}
+    void showProgress(const QString &title, const QString &, const QString &) override
+    {
+        progressShown = true;
+        progressTitle = title;
+    }
+    void setProgressTitle(const QString &title) override { progressTitle = title; }
+    void setProgressMessage(const QString &) override {}
+    void setProgressBar(int, int) override {}
+    void hideProgressBar() override {}
+    void hideProgress() override { progressShown = false; }
+    void stopAlarm() override {}
+    bool pauseCheckTimer() override { return std::exchange(timerRunning, false); }
+    void restoreCheckTimer(bool running) override { timerRunning = running; }
+    void updateAutomaticCaptions() override { ++captionUpdates; }
+    void openGeneralSettings() override { ++generalSettingsOpened; }
+    std::optional<int> chooseMailbox(int) override
+    {
+        ++choices;
+        return nextChoice;
+    }
+    void exitWhenEmpty() override { ++exits; }
+    void launchMailProgram() override { ++launches; }
+};

@@ -1,0 +1,436 @@
+#include "FakeMailbox.h"
+
+#include "activity/ActivityLog.h"
+#include "core/RecordingMessages.h"
+#include "mailbox/MailboxController.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Kind = Messages::Kind;
+
+// Everything a workflow touches, on a temporary store and log.
+struct Rig
+{
+    QTemporaryDir dir;
+    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
+    MessageList list;
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    RecordingMessages messages;
+    ActivityLog log{messages};
+    FakePop3 pop3;
+    FakeMarking marking{list};
+    FakeUi ui;
+    std::unique_ptr<MailboxController> controller;
+
+    explicit Rig(const QList<int> &mailboxes = {1})
+    {
+        markNewStore(store);
+        for (int n : mailboxes)
+            accounts.setAccount({n, QStringLiteral("pop%1.example.org").arg(n), QStringLiteral("user%1").arg(n),
+                                 QStringLiteral("pw"), true});
+        accounts.saveServerSettings(store);
+        log.setPath(dir.filePath(QStringLiteral("log.txt")));
+        controller = std::make_unique<MailboxController>(
+            MailboxController::Parts{list, options, accounts, store, log, messages, pop3, marking, ui});
+        controller->currentMailbox = mailboxes.isEmpty() ? 1 : mailboxes.first();
+    }
+
+    void setOptions(const std::function<void(GeneralValues &)> &change)
+    {
+        GeneralValues v = options.values();
+        change(v);
+        options.setValues(v);
+    }
+
+    QStringList logLines() const
+    {
+        QFile f(dir.filePath(QStringLiteral("log.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    bool check()
+    {
+        QSignalSpy done(controller.get(), &MailboxController::checkFinished);
+        controller->btListClick();
+        if (!controller->isBusy())
+            return false;
+        return done.wait(5000) && done.first().first().toBool();
+    }
+
+    bool deleteMarked()
+    {
+        QSignalSpy done(controller.get(), &MailboxController::deleteFinished);
+        controller->btDeleteClick();
+        if (done.isEmpty() && !done.wait(5000))
+            return false;
+        return done.first().first().toBool();
+    }
+
+    QStringList subjects() const
+    {
+        QStringList out;
+        for (const MessageRow &r : list.rows())
+            out << r.subject;
+        return out;
+    }
+};
+
+static QList<FakeMessage> sampleMailbox()
+{
+    return {{"hello", "Ann <ann@example.org>", 120},
+            {"spam offer", "x@spam.test", 200},
+            {"maybe offer", "y@spam.test", 300},
+            {"known sender", "k@known.test", 400},
+            {"lunch", "bob@example.org", 500}};
+}
+
+class TestMailboxController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void checkFillsAndMarksRowsInServerOrderThenLogsAndSaves()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        QCOMPARE(rig.subjects(), (QStringList{"hello", "spam offer", "maybe offer", "known sender", "lunch"}));
+        QCOMPARE(rig.list.row(0).sender, QStringLiteral("ann@example.org"));
+        QCOMPARE(rig.list.row(4).size, 500);
+        QCOMPARE(rig.list.mark(1), 0);
+        QCOMPARE(rig.list.mark(3), 2);
+        QCOMPARE(rig.marking.markedOrder, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(rig.marking.finalPasses, 1);
+        QCOMPARE(rig.marking.saves, 1);
+        QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 2"));
+        QVERIFY(rig.ui.buttonsEnabled);
+        QVERIFY(!rig.ui.busyExit);
+        QVERIFY(!rig.ui.progressShown);
+        QCOMPARE(rig.ui.choices, 0); // one ticked mailbox: no dialog
+        QCOMPARE(rig.pop3.usr, QStringLiteral("user1"));
+        QCOMPARE(rig.pop3.pwd, QStringLiteral("pw"));
+        QVERIFY(rig.pop3.keepConnected); // only mailbox 1 has a server
+        const QStringList log = rig.logLines();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log[0].startsWith(QLatin1String("MAIL CHECK 5 msg(s) for \"user1\" on server pop1.example.org at ")));
+    }
+
+    void finalPassWaitsForARowThatAwaitsItsAnswer()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        rig.marking.holdRow = 2;
+        QSignalSpy done(rig.controller.get(), &MailboxController::checkFinished);
+        rig.controller->btListClick();
+        QTRY_COMPARE(rig.pop3.itemCount(), 5);
+        QCOMPARE(rig.marking.markedOrder, (QList<int>{0, 1})); // rows after the held one wait
+        QCOMPARE(rig.marking.finalPasses, 0);
+        QVERIFY(done.isEmpty());
+        QVERIFY(rig.controller->isBusy());
+        rig.marking.release();
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(rig.marking.markedOrder, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(rig.marking.finalPasses, 1);
+    }
+
+    void emptyMailboxLogsZeroAndExitsOnlyWhenAsked()
+    {
+        Rig rig;
+        QVERIFY(rig.check());
+        QCOMPARE(rig.list.count(), 0);
+        QCOMPARE(rig.ui.exits, 0);
+        QVERIFY(rig.logLines().first().startsWith(QLatin1String("MAIL CHECK 0 msg(s)")));
+        rig.setOptions([](GeneralValues &v) { v.exitWhenEmpty = true; });
+        QVERIFY(rig.check());
+        QCOMPARE(rig.ui.exits, 1);
+    }
+
+    void failedCheckNeverEndsTheProgram()
+    {
+        Rig rig;
+        rig.setOptions([](GeneralValues &v) { v.exitWhenEmpty = true; });
+        rig.pop3.failWith = {Pop3Port::Outcome::SocketError, QStringLiteral("Connection refused")};
+        QVERIFY(!rig.check());
+        QCOMPARE(rig.ui.exits, 0);
+    }
+
+    void failureBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("errorRecord");
+        QTest::newRow("wrong password")
+            << int(Pop3Port::Outcome::NegativeReply) << "[AUTH] Authentication failed."
+            << "\"[AUTH] Authentication failed.\"  Unable to connect to your mailbox - \"user1\".  Either your "
+               "UserName/Mailbox or Password is incorrect.  Go to the General Settings screen to correct your "
+               "mailbox or password."
+            << false;
+        QTest::newRow("unknown host")
+            << int(Pop3Port::Outcome::SocketError) << "Host not found"
+            << "\"Host not found\"  Unable to connect to your remote POP Server - \"pop1.example.org\".  Your "
+               "remote POP server is either unavailable or incorrectly specified.  Go to the General Settings "
+               "screen to correct the POP server."
+            << true;
+        QTest::newRow("time-out") << int(Pop3Port::Outcome::TimeOut) << "Operation timed out"
+                                  << "\"Operation timed out\"  Unable to connect to your mailbox - \"user1\".  "
+                                     "Either your UserName/Mailbox or Password is incorrect.  Go to the General "
+                                     "Settings screen to correct your mailbox or password."
+                                  << true;
+    }
+    void failureBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, box);
+        QFETCH(bool, errorRecord);
+        Rig rig;
+        rig.pop3.failWith = {Pop3Port::Outcome::Kind(kind), message};
+        QVERIFY(!rig.check());
+        QCOMPARE(rig.messages.texts(Kind::Error), QStringList{box});
+        const QStringList log = rig.logLines();
+        QCOMPARE(log.size(), errorRecord ? 2 : 1);
+        if (errorRecord)
+            QVERIFY(log[0].startsWith("ERROR " + message + " FOR user1 ON pop1.example.org AT "));
+        QVERIFY(log.last().startsWith(QLatin1String("MAIL CHECK 0 msg(s) for \"user1\"")));
+        QVERIFY(rig.ui.buttonsEnabled);
+        QVERIFY(!rig.ui.busyExit);
+    }
+
+    void unattendedHiddenCheckShowsNoBox()
+    {
+        Rig rig;
+        rig.controller->unattended = true;
+        rig.ui.visible = false;
+        rig.setOptions([](GeneralValues &v) { v.automatic = true; });
+        rig.controller->minutesLeft = 0;
+        rig.pop3.failWith = {Pop3Port::Outcome::SocketError, QStringLiteral("Connection refused")};
+        QVERIFY(!rig.check());
+        QVERIFY(rig.messages.entries().isEmpty());
+        QCOMPARE(rig.logLines().size(), 2);
+    }
+
+    void cancelEmptiesTheListAndSaysSo()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        rig.marking.holdRow = 1; // keep the check busy
+        QSignalSpy done(rig.controller.get(), &MailboxController::checkFinished);
+        rig.controller->btListClick();
+        QTRY_VERIFY(rig.list.count() >= 2);
+        rig.pop3.failWith = {}; // the abort makes the client fail
+        rig.controller->cancel();
+        QCOMPARE(rig.list.count(), 0);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(rig.messages.texts(Kind::Error), QStringList{"Operation has been canceled"});
+        QCOMPARE(rig.list.count(), 0);
+        QVERIFY(rig.logLines().last().startsWith(QLatin1String("MAIL CHECK 0 msg(s)")));
+    }
+
+    void cancelWhileARowAwaitsItsAnswerEndsTheCheck()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        rig.marking.holdRow = 1;
+        QSignalSpy done(rig.controller.get(), &MailboxController::checkFinished);
+        rig.controller->btListClick();
+        QTRY_COMPARE(rig.pop3.itemCount(), 5); // the fetch is over, the marks are not
+        rig.controller->cancel();
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(rig.list.count(), 0);
+        QVERIFY(!rig.controller->isBusy());
+        QCOMPARE(rig.messages.texts(Kind::Error), QStringList{"Operation has been canceled"});
+    }
+
+    void twoTickedMailboxesAskWhichAndCancelChangesNothing()
+    {
+        Rig rig({1, 3});
+        rig.ui.nextChoice = std::nullopt;
+        rig.controller->btListClick();
+        QCOMPARE(rig.ui.choices, 1);
+        QVERIFY(!rig.controller->isBusy());
+        QCOMPARE(rig.pop3.fetchCount, 0);
+        QVERIFY(rig.logLines().isEmpty());
+
+        rig.ui.nextChoice = 3;
+        QVERIFY(rig.check());
+        QCOMPARE(rig.controller->currentMailbox, 3);
+        QCOMPARE(rig.accounts.which(), 3);
+        QCOMPARE(rig.pop3.usr, QStringLiteral("user3"));
+        QVERIFY(!rig.pop3.keepConnected);
+    }
+
+    void oneTickedMailboxThatIsNotCurrentIsCheckedWithoutAsking()
+    {
+        Rig rig({1, 4});
+        MailboxAccount first = rig.accounts.account(1);
+        first.check = false;
+        rig.accounts.setAccount(first);
+        QVERIFY(rig.check());
+        QCOMPARE(rig.ui.choices, 0);
+        QCOMPARE(rig.controller->currentMailbox, 4);
+        QCOMPARE(rig.pop3.usr, QStringLiteral("user4"));
+    }
+
+    void missingAccountOpensTheSettings()
+    {
+        Rig rig(QList<int>{});
+        rig.controller->btListClick();
+        QCOMPARE(rig.messages.texts(Kind::Error), QStringList{"At least ONE mailbox needs to be checked."});
+        QCOMPARE(rig.ui.generalSettingsOpened, 1);
+    }
+
+    void deleteRemovesRowsMarkedZeroAndTwoOnlyAndRelists()
+    {
+        Rig rig;
+        rig.setOptions([](GeneralValues &v) { v.launch = false; });
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        rig.messages.setNextAnswer(true);
+        QSignalSpy deleted(rig.controller.get(), &MailboxController::messagesDeleted);
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.messages.texts(Kind::Confirmation), QStringList{"Really delete 2 messages from server?"});
+        QCOMPARE(rig.pop3.deletedRuns, (QList<QList<int>>{{1, 3}}));
+        QCOMPARE(deleted.first().first().toInt(), 2);
+        // Listed again: no MAIL CHECK record, no save of the rule tables.
+        QCOMPARE(rig.subjects(), (QStringList{"hello", "maybe offer", "lunch"}));
+        QCOMPARE(rig.marking.saves, 1);
+        QCOMPARE(rig.options.values().count, QStringLiteral("2"));
+        QCOMPARE(rig.store.text(Keys::Count), QStringLiteral("2"));
+        QCOMPARE(rig.ui.status, QStringLiteral("There were 2 messages deleted"));
+        const QStringList log = rig.logLines();
+        QCOMPARE(log.size(), 1 + 2 * 5);
+        QVERIFY(log[1].startsWith(QLatin1String("DELETE SPAM on ")));
+        QCOMPARE(log[3], QStringLiteral("   Subject: spam offer"));
+        QCOMPARE(log[8], QStringLiteral("   Subject: known sender"));
+        QVERIFY(!rig.controller->deleting());
+        QCOMPARE(rig.ui.launches, 0);
+    }
+
+    void deletionListingCases_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("launch");
+        QTest::addColumn<bool>("allMarked");
+        QTest::addColumn<bool>("relisted");
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("manual, launch, rows left") << false << true << false << false << true;
+        QTest::newRow("manual, launch, all deleted") << false << true << true << true << false;
+        QTest::newRow("manual, no launch") << false << false << false << true << false;
+        QTest::newRow("automatic, launch, rows left") << true << true << false << true << true;
+    }
+    void deletionListingCases()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(bool, launch);
+        QFETCH(bool, allMarked);
+        QFETCH(bool, relisted);
+        QFETCH(bool, launched);
+        Rig rig;
+        rig.setOptions([&](GeneralValues &v) {
+            v.automatic = automatic;
+            v.launch = launch;
+            v.ask = false;
+        });
+        rig.pop3.mailbox = allMarked ? QList<FakeMessage>{{"spam 1", "a@spam.test"}, {"spam 2", "b@spam.test"}}
+                                     : sampleMailbox();
+        rig.controller->minutesLeft = 5;
+        QVERIFY(rig.check());
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.pop3.fetchCount, relisted ? 2 : 1);
+        QCOMPARE(rig.list.isEmpty(), !relisted || allMarked);
+        QCOMPARE(rig.ui.launches, launched ? 1 : 0);
+    }
+
+    void nothingMarkedAsksNothingAndConnectsNowhere()
+    {
+        Rig rig;
+        rig.pop3.mailbox = {{"hello", "a@example.org"}};
+        QVERIFY(rig.check());
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.messages.texts(Kind::Information), QStringList{"There were no messages marked to delete!"});
+        QCOMPARE(rig.pop3.processCount, 0);
+        rig.messages.clear();
+        rig.setOptions([](GeneralValues &v) { v.automatic = true; });
+        QVERIFY(rig.deleteMarked());
+        QVERIFY(rig.messages.entries().isEmpty());
+    }
+
+    void refusedConfirmationChangesNothing()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        rig.messages.setNextAnswer(false);
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.pop3.processCount, 0);
+        QCOMPARE(rig.list.count(), 5);
+    }
+
+    void failedDeletionLogsNoDeletionAndKeepsCounter()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        rig.messages.setNextAnswer(true);
+        rig.pop3.failWith = {Pop3Port::Outcome::SocketError, QStringLiteral("IDs are different")};
+        QVERIFY(!rig.deleteMarked());
+        QCOMPARE(rig.messages.texts(Kind::UnexpectedError), QStringList{"IDs are different"});
+        QCOMPARE(rig.pop3.mailbox.size(), 5);
+        QCOMPARE(rig.list.count(), 5);
+        QCOMPARE(rig.options.values().count, QStringLiteral("0"));
+        for (const QString &line : rig.logLines())
+            QVERIFY(!line.startsWith(QLatin1String("DELETE SPAM")));
+        QVERIFY(!rig.controller->deleting());
+        QVERIFY(!rig.ui.busyExit);
+    }
+
+    void deletePressedTwiceDeletesOnce()
+    {
+        Rig rig;
+        rig.setOptions([](GeneralValues &v) { v.ask = false; });
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        QSignalSpy done(rig.controller.get(), &MailboxController::deleteFinished);
+        rig.controller->btDeleteClick();
+        rig.controller->btDeleteClick();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(rig.pop3.processCount, 1);
+        rig.controller->btListClick(); // no check inside a deletion either
+        QCOMPARE(rig.pop3.fetchCount, 2);
+    }
+
+    void markCommandsToggleAndCount()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        rig.controller->btMarkClick({0, 1, 2, 3});
+        QCOMPARE(rig.list.mark(0), 0);
+        QCOMPARE(rig.list.mark(1), -1);
+        QCOMPARE(rig.list.mark(2), 0);
+        QCOMPARE(rig.list.mark(3), 0);
+        QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 3"));
+        rig.controller->btMarkClick({});
+        QCOMPARE(rig.messages.texts(Kind::Information).size(), 1);
+        QVERIFY(rig.messages.texts(Kind::Information).first().startsWith(QLatin1String("No messages were selected.")));
+        rig.controller->ResetButtonClick();
+        QCOMPARE(rig.list.markedCount(), 0);
+        QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailboxController)
+#include "tst_mailbox_controller.moc"
