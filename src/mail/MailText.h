@@ -25,13 +25,16 @@ struct Address
 
 // The addresses of a From, To, Cc or Reply-To value: quoted and encoded
 // display names, comments ("addr (Comment)": the comment is the real name),
-// bare addresses, angle addresses, groups.
+// bare addresses, angle addresses, groups. Display names are decoded here,
+// so pass the raw value (HeaderBlock::rawValue): a decoded name can hold a
+// quote or angle bracket that was never meant as syntax. Never fails.
 QList<Address> splitAddresses(const QString &value);
 // The first address; empty fields when there is none.
 Address splitAddress(const QString &value);
 
 // RFC 5322 dates and the obsolete forms real mail carries: two-digit years,
 // missing weekday, named and unsigned zones. Invalid when it cannot be read.
+// The result carries the zone offset written in the value (UTC when none).
 QDateTime parseDate(const QString &value);
 
 } // namespace MailText

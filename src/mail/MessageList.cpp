@@ -9,7 +9,7 @@ MessageRow MessageRow::fromHeader(const HeaderBlock &header, qint64 size)
     r.header = header;
     r.size = size;
     r.subject = header.value(u"Subject");
-    const MailText::Address from = MailText::splitAddress(header.value(u"From"));
+    const MailText::Address from = MailText::splitAddress(header.rawValue(u"From"));
     r.sender = from.address;
     r.realName = from.realName;
     const QString date = header.value(u"Date");
