@@ -1,0 +1,112 @@
+#include "GeneralSettingsFlow.h"
+
+#include "activity/ActivityLog.h"
+#include "core/Messages.h"
+#include "settings/GeneralOptions.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+GeneralSettingsFlow::GeneralSettingsFlow(GeneralOptions &options, MailboxAccounts &accounts,
+                                         SettingsStore &store, Messages &messages, QString dataFolder)
+    : m_options(options), m_accounts(accounts), m_store(store), m_messages(messages),
+      m_dataFolder(std::move(dataFolder))
+{
+}
+
+void GeneralSettingsFlow::show(const QDate &today)
+{
+    m_accounts.readServerSettings(m_store, m_options);
+    for (int n = 1; n <= 12; ++n)
+        m_shownUsers[n - 1] = m_accounts.account(n).user;
+    GeneralValues v = m_options.values();
+    if (v.alarmFile.isEmpty())
+        v.alarmFile = QDir(m_dataFolder).filePath(QStringLiteral("harptune.wav"));
+    if (v.logfile.isEmpty())
+        v.logfile = QDir(m_dataFolder).filePath(QStringLiteral("logfile.txt"));
+    v.logfile = ActivityLog::applyNamingRule(v.logfile, v.logNaming, today);
+    m_options.setValues(v);
+    m_shownKill = v.kill;
+    m_shownSysTray = v.sysTray;
+}
+
+QStringList GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
+                                          const MailboxAccounts &accounts, const QString &mailer)
+{
+    QStringList out;
+    if (killTurnedOn && automatic)
+        out << QStringLiteral("Just a warning that you selected to automatically delete marked messages "
+                              "without confirmation.  It is possible to OVER delete by using this setting.");
+    if (sysTrayChanged)
+        out << QStringLiteral("Exit and restart for the Start Up changes to take effect.");
+    if (!accounts.CheckUserMailboxes())
+        out << AtSignWarning;
+    if (accounts.CheckForAOL())
+        out << WebmailWarning;
+    if (mailer.count(QLatin1Char('"')) % 2 == 1)
+        out << QStringLiteral("Note: There appears to be a mismatched set of quotes in the mail program "
+                              "path/name.  You will not be able to launch to your email client.");
+    return out;
+}
+
+std::optional<AccountError> GeneralSettingsFlow::ok()
+{
+    const GeneralValues &v = m_options.values();
+    if (!v.logfile.isEmpty())
+        QDir().mkpath(QFileInfo(v.logfile).absolutePath());
+    const QStringList texts = warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray,
+                                       m_accounts, v.mailer);
+    for (const QString &text : texts) {
+        // Two of them are notices, not warnings.
+        if (text.startsWith(QLatin1String("Exit and restart")))
+            m_messages.information(text);
+        else
+            m_messages.warning(text);
+    }
+    m_options.SaveGeneralSettings(m_store);
+    if (auto error = m_accounts.saveServerSettings(m_store))
+        return error;
+    addRulesForNewAccounts();
+    m_shownKill = v.kill;
+    m_shownSysTray = v.sysTray;
+    return std::nullopt;
+}
+
+void GeneralSettingsFlow::cancel()
+{
+    m_options.ReadGeneralSettings(m_store);
+    m_accounts.readServerSettings(m_store, m_options);
+}
+
+QString GeneralSettingsFlow::hostOf(const QString &server)
+{
+    const QString s = server.trimmed();
+    if (s.startsWith(QLatin1Char('['))) // [IPv6]:port
+        return s.section(QLatin1Char(']'), 0, 0).mid(1);
+    if (s.count(QLatin1Char(':')) == 1)
+        return s.section(QLatin1Char(':'), 0, 0);
+    return s;
+}
+
+GeneralSettingsFlow::Rule GeneralSettingsFlow::protectiveRule(const MailboxAccount &a)
+{
+    const QString suffix = QStringLiteral(" - MailBox #") + QString::number(a.number);
+    if (a.user.contains(QLatin1Char('@')))
+        return {a.user + suffix, true};
+    return {a.user + QLatin1Char('@') + hostOf(a.server) + suffix, false};
+}
+
+void GeneralSettingsFlow::addRulesForNewAccounts()
+{
+    for (int n = 1; n <= 12; ++n) {
+        const MailboxAccount &a = m_accounts.account(n);
+        if (a.user == m_shownUsers[n - 1] || a.password.isEmpty() || !a.check)
+            continue;
+        m_shownUsers[n - 1] = a.user;
+        if (m_addHeaderRule) {
+            const Rule rule = protectiveRule(a);
+            m_addHeaderRule(rule.matches, rule.deleteOnMatch);
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "settings/MailboxAccounts.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class GeneralOptions;
+class Messages;
+class SettingsStore;
+
+// The general settings dialog's work without its widgets: what happens when
+// it is shown, on OK and on Cancel. The dialog and the command line's
+// `account` command share it.
+class GeneralSettingsFlow
+{
+public:
+    // Adds a header rule at the top of the header table and saves the rule
+    // tables.
+    using AddHeaderRule = std::function<void(const QString &matches, bool deleteOnMatch)>;
+
+    GeneralSettingsFlow(GeneralOptions &options, MailboxAccounts &accounts, SettingsStore &store,
+                        Messages &messages, QString dataFolder);
+
+    void setAddHeaderRule(AddHeaderRule add) { m_addHeaderRule = std::move(add); }
+
+    // Read the accounts again, fill the empty defaults and apply the log
+    // naming rule for today.
+    void show(const QDate &today);
+    // The warnings, then the save; an account error keeps the dialog open.
+    std::optional<AccountError> ok();
+    // Back to the stored values.
+    void cancel();
+
+    // The protective rule for an account: mail not addressed to it is
+    // suspect. With "@" in the user name the address is certain and a
+    // match deletes; otherwise the address is a guess and only questions.
+    struct Rule
+    {
+        QString matches;
+        bool deleteOnMatch;
+    };
+    static Rule protectiveRule(const MailboxAccount &account);
+    // Adds the rule for every account whose user name changed since the
+    // last show and that is ticked and has a password.
+    void addRulesForNewAccounts();
+
+    // The warnings of OK for one set of values, in order.
+    static QStringList warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
+                                const MailboxAccounts &accounts, const QString &mailer);
+
+    static QString hostOf(const QString &server);
+
+private:
+    GeneralOptions &m_options;
+    MailboxAccounts &m_accounts;
+    SettingsStore &m_store;
+    Messages &m_messages;
+    QString m_dataFolder;
+    AddHeaderRule m_addHeaderRule;
+    std::array<QString, 12> m_shownUsers;
+    bool m_shownKill = false;
+    bool m_shownSysTray = false;
+};
