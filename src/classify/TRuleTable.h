@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+// One rule table: a rectangle of text cells, row 0 the headings, rules from
+// row 1 down, and for each rule row the picture the table shows for it. The
+// table is also an item model for a table view: model row r is table row
+// r + 1, and the headings come from table row 0.
+class TRuleTable : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Kind { Subject, Header, From, Except };
+    Q_ENUM(Kind)
+    // The picture index of a row (0..14, -1 none) for the picture column.
+    static constexpr int PictureRole = Qt::UserRole + 1;
+
+    enum class LoadResult { Ok, Missing, CannotOpen, Corrupt };
+
+    explicit TRuleTable(Kind kind, QObject *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    // The file name in the data folder: "subj.lst", "header.lst", "from.lst", "except.lst".
+    QString fileName() const;
+    // 6, or 7 for the white list (whose last column is not shown).
+    int standardColumns() const { return m_kind == Except ? 7 : 6; }
+    int whatColumn() const { return m_kind == Except ? 0 : 1; }
+    int hitsColumn() const { return m_kind == Except ? 4 : 5; }
+    int pictureColumn() const { return m_kind == Except ? 5 : 0; }
+    // The white list's stored picture index.
+    static constexpr int ExceptIndexColumn = 6;
+
+    int cols() const { return int(m_widths.size()); }
+    int rows() const { return int(m_cells.size()); } // with the heading row
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString &text);
+    const QStringList &rowCells(int row) const { return m_cells.at(row); }
+
+    int columnWidth(int col) const { return m_widths.value(col); }
+    void setColumnWidth(int col, int width);
+
+    // Picture of a rule row (-1 none).
+    int picture(int row) const { return m_pictures.value(row, -1); }
+    void setPicture(int row, int index);
+    // Column 0 of a subject, header or sender row: the check mark (0) when
+    // isCheck, else the question mark (1). Rows outside 1..rows-1 are left alone.
+    void CheckGridAdv(int row, bool isCheck);
+    // The white list's picture: the index in column 6, 3 when empty.
+    int exceptPictureIndex(int row) const;
+
+    // Resizes, keeping what fits; at least 1 column and 2 rows.
+    void setSize(int cols, int rows);
+    void removeColumnsFrom(int col);
+    void insertEmptyColumns(int at, int count);
+    void insertRuleRow(int row);
+    void removeRuleRow(int row);
+    // Clears every cell and picture and leaves the heading row and one empty rule row.
+    void clearRules();
+
+    // A rule row whose every text cell is empty.
+    bool isEmptyRuleRow(int row) const;
+    // Puts a rule below the others: a trailing empty rule row is reused (in a
+    // table holding only its empty rule row, that row), so the rule is never
+    // hidden behind an empty one. cells start at column 0. Returns the row.
+    int appendRule(const QStringList &cells);
+    // Puts a rule first: a table holding only its empty rule row uses that
+    // row. Returns 1.
+    int insertRuleAtTop(const QStringList &cells);
+    // Removes empty rule rows, leaving one when the table has no rule.
+    void dropEmptyRuleRows();
+
+    // Adds one to the row's hit count; a count that is not a number counts as 0.
+    void BumpUpGrid(int row);
+
+    // Row 0's headings.
+    void SetGridHeadings();
+
+    // Changes with every edit except hit counts, so compiled forms of the rules
+    // know when to rebuild.
+    quint64 ruleVersion() const { return m_ruleVersion; }
+
+    LoadResult readFile(const QString &path);
+    bool writeFile(const QString &path) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void touchRules() { ++m_ruleVersion; }
+    void fillRow(int row, const QStringList &cells);
+
+    Kind m_kind;
+    QList<QStringList> m_cells;
+    QList<int> m_widths;
+    QList<int> m_pictures;
+    quint64 m_ruleVersion = 0;
+};

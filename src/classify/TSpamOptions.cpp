@@ -1,0 +1,97 @@
+#include "TSpamOptions.h"
+
+#include "IniFile.h"
+
+namespace {
+
+bool readBool(const IniFile &ini, const char *section, const char *key, bool fallback)
+{
+    const auto text = ini.value(QLatin1String(section), QLatin1String(key));
+    bool ok = false;
+    const int value = text ? text->toInt(&ok) : 0;
+    return ok ? value != 0 : fallback;
+}
+
+int readInt(const IniFile &ini, const char *section, const char *key, int fallback)
+{
+    const auto text = ini.value(QLatin1String(section), QLatin1String(key));
+    bool ok = false;
+    const int value = text ? text->toInt(&ok) : 0;
+    return ok ? value : fallback;
+}
+
+QString readText(const IniFile &ini, const char *section, const char *key, const QString &fallback)
+{
+    return ini.value(QLatin1String(section), QLatin1String(key)).value_or(fallback);
+}
+
+void writeBool(IniFile &ini, const char *section, const char *key, bool value)
+{
+    ini.setValue(QLatin1String(section), QLatin1String(key),
+                 value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void writeText(IniFile &ini, const char *section, const char *key, const QString &value)
+{
+    ini.setValue(QLatin1String(section), QLatin1String(key), value);
+}
+
+QString bumped(const QString &counter)
+{
+    bool ok = false;
+    const qlonglong value = counter.trimmed().toLongLong(&ok);
+    return QString::number((ok ? value : 0) + 1);
+}
+
+} // namespace
+
+void TSpamOptions::read(const IniFile &ini)
+{
+    const TSpamOptions d;
+    smallerOn = readBool(ini, "Smaller", "QSmaller", d.smallerOn);
+    smallerNum = readInt(ini, "Smaller", "Num", d.smallerNum);
+    smallerCheck = readBool(ini, "Smaller", "Check", d.smallerCheck);
+    largerOn = readBool(ini, "Larger", "QLarger", d.largerOn);
+    largerNum = readInt(ini, "Larger", "Num", d.largerNum);
+    largerCheck = readBool(ini, "Larger", "Check", d.largerCheck);
+    knownMonitor = readBool(ini, "Known", "QMonitor", d.knownMonitor);
+    validDomains = readBool(ini, "Known", "Valid", d.validDomains);
+    unknownCheck = readBool(ini, "Known", "Question", d.unknownCheck);
+    unknownCount = readText(ini, "Known", "Num", d.unknownCount);
+    dnsServer = readText(ini, "Known", "DnsServer", d.dnsServer);
+    asciiMonitor = readBool(ini, "Ascii", "QMonitor", d.asciiMonitor);
+    asciiQuestion = readBool(ini, "Ascii", "Question", d.asciiQuestion);
+    asciiCount = readText(ini, "Ascii", "Num", d.asciiCount);
+    asciiRange = readInt(ini, "Ascii", "Range", d.asciiRange);
+    whiteOnly = readBool(ini, "WhiteList", "QOnly", d.whiteOnly);
+}
+
+void TSpamOptions::write(IniFile &ini) const
+{
+    writeBool(ini, "Smaller", "QSmaller", smallerOn);
+    writeText(ini, "Smaller", "Num", QString::number(smallerNum));
+    writeBool(ini, "Smaller", "Check", smallerCheck);
+    writeBool(ini, "Larger", "QLarger", largerOn);
+    writeText(ini, "Larger", "Num", QString::number(largerNum));
+    writeBool(ini, "Larger", "Check", largerCheck);
+    writeBool(ini, "Known", "QMonitor", knownMonitor);
+    writeBool(ini, "Known", "Valid", validDomains);
+    writeBool(ini, "Known", "Question", unknownCheck);
+    writeText(ini, "Known", "Num", unknownCount);
+    writeText(ini, "Known", "DnsServer", dnsServer);
+    writeBool(ini, "Ascii", "QMonitor", asciiMonitor);
+    writeBool(ini, "Ascii", "Question", asciiQuestion);
+    writeText(ini, "Ascii", "Num", asciiCount);
+    writeText(ini, "Ascii", "Range", QString::number(asciiRange));
+    writeBool(ini, "WhiteList", "QOnly", whiteOnly);
+}
+
+void TSpamOptions::bumpUnknown()
+{
+    unknownCount = bumped(unknownCount);
+}
+
+void TSpamOptions::bumpNonAscii()
+{
+    asciiCount = bumped(asciiCount);
+}

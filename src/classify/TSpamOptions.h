@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The spam options kept in "vexilo.ini". Member names follow the keys;
+// comments name the section.
+struct TSpamOptions
+{
+    // [Smaller]
+    bool smallerOn = false;   // QSmaller
+    int smallerNum = 100;     // Num, bytes
+    bool smallerCheck = true; // Check: true the check mark, false the question mark
+    // [Larger]
+    bool largerOn = false;   // QLarger
+    int largerNum = 20000;   // Num, bytes
+    bool largerCheck = true; // Check
+    // [Known]
+    bool knownMonitor = true;  // QMonitor: compare senders with the known-spammer list
+    bool validDomains = false; // Valid: check that the sender's domain exists
+    bool unknownCheck = false; // Question: true gives the check mark (despite the key's name)
+    QString unknownCount = QStringLiteral("0"); // Num: unknown domains detected
+    QString dnsServer; // DnsServer: "host" or "host:port"; empty for the system's resolver
+    // [Ascii]
+    bool asciiMonitor = true;                 // QMonitor: check for non-English characters
+    bool asciiQuestion = true;                // Question: true the question mark, false the check mark
+    QString asciiCount = QStringLiteral("0"); // Num: messages with non-English characters detected
+    int asciiRange = 0;                       // Range: sensitivity 0..3
+    // [WhiteList]
+    bool whiteOnly = false; // QOnly: only white-listed senders are accepted
+
+    static QString fileName() { return QStringLiteral("vexilo.ini"); }
+
+    // Every key with its default where missing or unreadable.
+    void read(const IniFile &ini);
+    // Every key; other keys of the file stay.
+    void write(IniFile &ini) const;
+
+    // One more detection; a counter that is not a number counts as 0.
+    void bumpUnknown();
+    void bumpNonAscii();
+
+    bool operator==(const TSpamOptions &) const = default;
+};
