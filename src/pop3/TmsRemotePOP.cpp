@@ -1,0 +1,697 @@
+#include "TmsRemotePOP.h"
+
+#include "Pop3Connection.h"
+#include "SslPop3Socket.h"
+#include "mail/MailText.h"
+
+namespace {
+
+const QString TimedOutText = QStringLiteral("Operation timed out");
+const QString CanceledText = QStringLiteral("Operation has been canceled");
+const QString IdsDifferText = QStringLiteral("IDs are different");
+
+// Spaces, line ends and backspaces alone count as nothing typed.
+bool isBlank(const QString &text)
+{
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QChar(8))
+            return false;
+    return true;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+// "n value" lines of LIST and UIDL, by message number.
+QHash<int, QByteArray> numbered(const QList<QByteArray> &lines)
+{
+    QHash<int, QByteArray> out;
+    for (const QByteArray &line : lines) {
+        const QByteArray simple = line.simplified();
+        const auto space = simple.indexOf(' ');
+        if (space <= 0)
+            continue;
+        bool ok = false;
+        const int n = simple.left(space).toInt(&ok);
+        if (ok && n > 0)
+            out.insert(n, simple.mid(space + 1));
+    }
+    return out;
+}
+
+QString replyText(const Pop3Reply &reply)
+{
+    return MailText::fromBytes(reply.status);
+}
+
+} // namespace
+
+TmsRemotePOP::TmsRemotePOP(QObject *parent)
+    : QObject(parent), m_factory([] { return new SslPop3Socket; }), m_cache(&Pop3HeaderCache::shared())
+{
+    qRegisterMetaType<Pop3Outcome>();
+    qRegisterMetaType<TmsRemotePOP::Operation>();
+    m_idleTimer.setSingleShot(true);
+    // A kept session locks the mailbox: the user's own mail program cannot
+    // get in while it lasts.
+    m_idleTimer.setInterval(60 * 1000);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (!m_running && Connected())
+            Disconnect();
+    });
+}
+
+TmsRemotePOP::~TmsRemotePOP()
+{
+    if (m_conn) {
+        m_conn->disconnect(this);
+        delete m_conn;
+    }
+}
+
+void TmsRemotePOP::setWindow(int commands, qint64 bytes)
+{
+    m_windowCommands = commands;
+    m_windowBytes = bytes;
+    if (m_conn)
+        m_conn->setWindow(commands, bytes);
+}
+
+bool TmsRemotePOP::pipelining() const
+{
+    return m_conn && m_conn->pipelining();
+}
+
+bool TmsRemotePOP::Connected() const
+{
+    return m_conn && m_conn->isOpen() && m_loggedIn;
+}
+
+void TmsRemotePOP::FlagDelete(int i)
+{
+    if (i >= 0 && i < m_info.count())
+        m_info[i].setDeleteFlag(true);
+}
+
+void TmsRemotePOP::FlagRetrieve(int i)
+{
+    if (i >= 0 && i < m_info.count())
+        m_info[i].setRetrieveFlag(true);
+}
+
+void TmsRemotePOP::ClearFlags(int i)
+{
+    if (i >= 0 && i < m_info.count()) {
+        m_info[i].setDeleteFlag(false);
+        m_info[i].setRetrieveFlag(false);
+    }
+}
+
+// ---- operations ----------------------------------------------------------
+
+bool TmsRemotePOP::begin(Operation op)
+{
+    if (m_running) {
+        // A caller bug, not a server failure: the running operation goes on.
+        QTimer::singleShot(0, this, [this, op] {
+            Q_EMIT finished(op, Pop3Outcome::failure(Pop3Outcome::SocketError,
+                                                     QStringLiteral("Another operation is running")));
+        });
+        return false;
+    }
+    m_idleTimer.stop();
+    m_op = op;
+    m_running = true;
+    ++m_generation;
+    m_reused = false;
+    m_replaced = false;
+    m_quitting = false;
+    m_replies = 0;
+    return true;
+}
+
+std::optional<QString> TmsRemotePOP::settingsProblem()
+{
+    if (isBlank(Server))
+        return QStringLiteral("No POP3 server was given");
+    const auto address = Pop3ServerAddress::parse(Server, DefaultPort);
+    if (!address.valid)
+        return QStringLiteral("The POP3 server \"%1\" is not a valid host or host:port")
+            .arg(Server.trimmed());
+    if (isBlank(UserName))
+        return QStringLiteral("No user name was given");
+    if (Password.isEmpty())
+        return QStringLiteral("No password was given");
+    // A line break would let the text end the command and start another.
+    if (hasLineBreak(UserName))
+        return QStringLiteral("The user name contains a line break");
+    if (hasLineBreak(Password))
+        return QStringLiteral("The password contains a line break");
+    if (Connected() && (address.host != m_address.host || address.port != m_address.port)) {
+        // A kept session of another mailbox is no use.
+        dropConnection(true);
+    }
+    m_address = address;
+    return std::nullopt;
+}
+
+void TmsRemotePOP::FetchHeaders()
+{
+    if (!begin(Operation::FetchHeaders))
+        return;
+    if (const auto problem = settingsProblem())
+        return failLater(Pop3Outcome::SocketError, *problem);
+    ensureSession([this] { listMailbox(); });
+}
+
+void TmsRemotePOP::ProcessFlagged()
+{
+    if (!begin(Operation::ProcessFlagged))
+        return;
+    if (m_info.isEmpty()) {
+        QTimer::singleShot(0, this, [this, gen = m_generation] {
+            if (m_running && gen == m_generation)
+                succeed();
+        });
+        return;
+    }
+    if (const auto problem = settingsProblem())
+        return failLater(Pop3Outcome::SocketError, *problem);
+    ensureSession([this] {
+        Q_EMIT OnTransferringData();
+        if (m_running)
+            verifyFlagged();
+    });
+}
+
+void TmsRemotePOP::Abort()
+{
+    Q_EMIT OnCancel();
+    if (!m_running) {
+        if (m_conn)
+            dropConnection(true);
+        return;
+    }
+    dropConnection(true);
+    failLater(Pop3Outcome::Canceled, CanceledText);
+}
+
+void TmsRemotePOP::Disconnect()
+{
+    if (m_running) {
+        // Leaving in the middle of a run: close without QUIT so that the
+        // server keeps every message.
+        dropConnection(true);
+        failLater(Pop3Outcome::Canceled, CanceledText);
+        return;
+    }
+    if (!Connected()) {
+        if (m_conn)
+            dropConnection(false);
+        QTimer::singleShot(0, this,
+                           [this] { Q_EMIT finished(Operation::Disconnect, Pop3Outcome::success()); });
+        return;
+    }
+    begin(Operation::Disconnect);
+    quitAndClose(false, [this] { succeed(); });
+}
+
+// ---- session ---------------------------------------------------------------
+
+void TmsRemotePOP::ensureSession(std::function<void()> next)
+{
+    m_afterLogin = std::move(next);
+    m_mailbox = Pop3HeaderCache::key(m_address.host, m_address.port, UserName);
+    if (Connected()) {
+        m_reused = true;
+        m_conn->setTimeOut(TimeOut * 1000);
+        m_afterLogin();
+        return;
+    }
+    login();
+}
+
+void TmsRemotePOP::login()
+{
+    dropConnection(false);
+    m_caps.clear();
+    m_statCount = 0;
+    Q_EMIT OnOpen();
+    if (!m_running)
+        return;
+    m_conn = new Pop3Connection(m_factory(), this);
+    m_conn->setTimeOut(TimeOut * 1000);
+    m_conn->setWindow(m_windowCommands, m_windowBytes);
+    connect(m_conn, &Pop3Connection::failed, this, &TmsRemotePOP::onConnectionFailed);
+    connect(m_conn, &Pop3Connection::lost, this, &TmsRemotePOP::onConnectionLost);
+    const bool tls = m_address.port == 995;
+    m_conn->open(m_address.host, m_address.port, tls, [] {});
+    Pop3Command greeting;
+    greeting.onReply = [this](const Pop3Reply &r) {
+        if (!r.ok)
+            return fail(Pop3Outcome::NegativeReply, replyText(r));
+        readCapabilities([this] { authenticate(); });
+    };
+    send(std::move(greeting));
+}
+
+void TmsRemotePOP::readCapabilities(std::function<void()> next)
+{
+    Pop3Command capa;
+    capa.line = "CAPA";
+    capa.kind = Pop3Command::Lines;
+    capa.limit = 1000;
+    capa.tooLong = QStringLiteral("The server's capability list is too long");
+    capa.onReply = [this, next = std::move(next)](const Pop3Reply &r) {
+        // A server without CAPA simply has no capabilities to offer.
+        m_caps.clear();
+        if (r.ok)
+            for (const QByteArray &line : r.lines)
+                m_caps.insert(line.simplified().toUpper().split(' ').value(0));
+        m_conn->setPipelining(m_pipeliningAllowed && m_caps.contains("PIPELINING"));
+        if (m_conn->isEncrypted() || !m_caps.contains("STLS"))
+            return next();
+        Pop3Command stls;
+        stls.line = "STLS";
+        stls.exclusive = true;
+        stls.onReply = [this, next](const Pop3Reply &r) {
+            if (!r.ok)
+                return fail(Pop3Outcome::SocketError,
+                            QStringLiteral("TLS: the server refused STLS: ") + replyText(r));
+            m_conn->startTls(m_address.host, [this, next] { readCapabilities(next); });
+        };
+        send(std::move(stls));
+    };
+    send(std::move(capa));
+}
+
+void TmsRemotePOP::authenticate()
+{
+    Pop3Command user;
+    user.line = "USER " + UserName.toUtf8();
+    user.exclusive = true; // the password goes only to a server that took the user name
+    user.onReply = [this](const Pop3Reply &r) {
+        if (!r.ok)
+            fail(Pop3Outcome::NegativeReply, replyText(r));
+    };
+    send(std::move(user));
+    Pop3Command pass;
+    pass.line = "PASS " + Password.toUtf8();
+    pass.onReply = [this](const Pop3Reply &r) {
+        if (!r.ok)
+            fail(Pop3Outcome::NegativeReply, replyText(r));
+    };
+    send(std::move(pass));
+    Pop3Command stat;
+    stat.line = "STAT";
+    stat.onReply = [this](const Pop3Reply &r) {
+        if (!r.ok)
+            return fail(Pop3Outcome::NegativeReply, replyText(r));
+        bool ok = false;
+        const int count = r.status.simplified().split(' ').value(0).toInt(&ok);
+        if (!ok || count < 0)
+            return fail(Pop3Outcome::SocketError,
+                        QStringLiteral("Unexpected reply from the server: ") + replyText(r));
+        m_statCount = count;
+        m_loggedIn = true;
+        m_afterLogin();
+    };
+    send(std::move(stat));
+}
+
+void TmsRemotePOP::send(Pop3Command command)
+{
+    if (!m_conn || !m_conn->isOpen())
+        return;
+    if (command.onReply) {
+        command.onReply = [this, handler = std::move(command.onReply)](const Pop3Reply &r) {
+            ++m_replies;
+            handler(r);
+        };
+    }
+    m_conn->send(std::move(command));
+}
+
+void TmsRemotePOP::onConnectionFailed(const Pop3Outcome &outcome)
+{
+    if (!m_running) {
+        dropConnection(false);
+        return;
+    }
+    if (m_quitting && m_op != Operation::ProcessFlagged) {
+        // Only the goodbye failed; everything asked for is in.
+        dropConnection(false);
+        Q_EMIT OnClosed();
+        if (m_op == Operation::FetchHeaders)
+            Q_EMIT OnInfoUpdated();
+        return succeed();
+    }
+    if (m_reused && !m_replaced && m_replies == 0 && outcome.kind == Pop3Outcome::SocketError) {
+        // The server dropped the kept session while it sat idle: log in
+        // again once, without troubling the user.
+        m_replaced = true;
+        m_reused = false;
+        return login();
+    }
+    fail(outcome.kind, outcome.text);
+}
+
+void TmsRemotePOP::onConnectionLost()
+{
+    if (m_running)
+        return onConnectionFailed(Pop3Outcome::failure(Pop3Outcome::SocketError,
+                                                       QStringLiteral("The server closed the connection")));
+    dropConnection(false);
+}
+
+void TmsRemotePOP::dropConnection(bool withEvents)
+{
+    m_loggedIn = false;
+    if (!m_conn)
+        return;
+    Pop3Connection *conn = std::exchange(m_conn, nullptr);
+    conn->disconnect(this);
+    conn->abort();
+    conn->deleteLater();
+    if (withEvents) {
+        Q_EMIT OnClosing();
+        Q_EMIT OnClosed();
+    }
+}
+
+void TmsRemotePOP::quitAndClose(bool strict, std::function<void()> next)
+{
+    m_quitting = true;
+    Q_EMIT OnClosing();
+    if (!m_running)
+        return;
+    Pop3Command quit;
+    quit.line = "QUIT";
+    quit.onReply = [this, strict, next = std::move(next)](const Pop3Reply &r) {
+        dropConnection(false);
+        Q_EMIT OnClosed();
+        if (!m_running)
+            return;
+        // After DELE, only "+OK" to QUIT says the server removed the messages.
+        if (strict && !r.ok)
+            return fail(Pop3Outcome::NegativeReply, replyText(r));
+        next();
+    };
+    send(std::move(quit));
+}
+
+// ---- listing ---------------------------------------------------------------
+
+void TmsRemotePOP::listMailbox()
+{
+    Q_EMIT OnUpdatingInfo();
+    if (!m_running)
+        return;
+    m_info.clear();
+    m_sizes = QList<qint64>(m_statCount, 0);
+    m_uidls = QList<QByteArray>(m_statCount);
+    m_pending = QList<std::optional<TmsRemoteInfoItem>>(m_statCount);
+    m_announced = 0;
+    if (m_statCount == 0)
+        return fetchDone();
+
+    Pop3Command list;
+    list.line = "LIST";
+    list.kind = Pop3Command::Lines;
+    list.limit = m_statCount + 16;
+    list.tooLong = QStringLiteral("The server's message list is too long");
+    list.onReply = [this](const Pop3Reply &r) {
+        if (!r.ok)
+            return fail(Pop3Outcome::NegativeReply, replyText(r));
+        const auto sizes = numbered(r.lines);
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            if (it.key() <= m_statCount)
+                m_sizes[it.key() - 1] = it.value().split(' ').value(0).toLongLong();
+    };
+    send(std::move(list));
+
+    Pop3Command uidl;
+    uidl.line = "UIDL";
+    uidl.kind = Pop3Command::Lines;
+    uidl.limit = m_statCount + 16;
+    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
+    uidl.onReply = [this](const Pop3Reply &r) {
+        // Without UIDL nothing is cached and deletion is verified by headers.
+        if (r.ok) {
+            const auto ids = numbered(r.lines);
+            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+                if (it.key() <= m_statCount)
+                    m_uidls[it.key() - 1] = it.value().split(' ').value(0);
+        }
+        planHeaders();
+    };
+    send(std::move(uidl));
+}
+
+void TmsRemotePOP::planHeaders()
+{
+    for (int i = 0; i < m_statCount; ++i) {
+        const QByteArray &uidl = m_uidls.at(i);
+        if (!uidl.isEmpty()) {
+            if (const auto *known = m_cache->find(m_mailbox, uidl)) {
+                m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), known->lines, uidl, known->truncated);
+                continue;
+            }
+        }
+        Pop3Command top;
+        top.line = "TOP " + QByteArray::number(i + 1) + " 1";
+        top.kind = Pop3Command::Header;
+        top.limit = HeaderLimit;
+        top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
+        top.onReply = [this, i](const Pop3Reply &r) {
+            if (!r.ok)
+                return fail(Pop3Outcome::NegativeReply, replyText(r));
+            m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), r.lines, m_uidls.at(i), r.truncated);
+            announceReady();
+        };
+        send(std::move(top));
+    }
+    announceReady();
+}
+
+void TmsRemotePOP::announceReady()
+{
+    const quint64 gen = m_generation;
+    while (m_running && gen == m_generation && m_announced < m_statCount && m_pending.at(m_announced)) {
+        m_info.append(std::move(*m_pending[m_announced]));
+        m_pending[m_announced].reset();
+        Q_EMIT OnNextInfoUpdated(m_announced++);
+    }
+    if (m_running && gen == m_generation && m_announced == m_statCount)
+        fetchDone();
+}
+
+void TmsRemotePOP::fetchDone()
+{
+    Pop3HeaderCache::Listing listing;
+    for (const auto &item : m_info.items())
+        if (!item.uidl().isEmpty())
+            listing.insert(item.uidl(), {item.rawLines(), item.headerTruncated()});
+    if (listing.isEmpty())
+        m_cache->forget(m_mailbox);
+    else
+        m_cache->store(m_mailbox, std::move(listing));
+
+    if (KeepConnected) {
+        Q_EMIT OnInfoUpdated();
+        if (!m_running)
+            return;
+        succeed();
+        if (Connected())
+            m_idleTimer.start();
+        return;
+    }
+    quitAndClose(false, [this] {
+        Q_EMIT OnInfoUpdated();
+        if (m_running)
+            succeed();
+    });
+}
+
+// ---- deleting and retrieving ----------------------------------------------
+
+void TmsRemotePOP::verifyFlagged()
+{
+    QList<int> flagged;
+    bool allHaveIds = true;
+    for (int i = 0; i < m_info.count(); ++i) {
+        if (m_info[i].deleteFlag() || m_info[i].retrieveFlag()) {
+            flagged << i;
+            allHaveIds = allHaveIds && !m_info[i].uidl().isEmpty();
+        }
+    }
+    if (flagged.isEmpty())
+        return transferFlagged();
+    if (!allHaveIds)
+        return verifyByHeaders(flagged);
+
+    Pop3Command uidl;
+    uidl.line = "UIDL";
+    uidl.kind = Pop3Command::Lines;
+    uidl.limit = qMax(m_statCount, int(m_info.count())) + 16;
+    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
+    uidl.onReply = [this, flagged](const Pop3Reply &r) {
+        if (!r.ok)
+            return verifyByHeaders(flagged);
+        const auto ids = numbered(r.lines);
+        for (int i : flagged)
+            if (ids.value(i + 1).split(' ').value(0) != m_info[i].uidl())
+                return fail(Pop3Outcome::SocketError, IdsDifferText);
+        transferFlagged();
+    };
+    send(std::move(uidl));
+}
+
+void TmsRemotePOP::verifyByHeaders(const QList<int> &flagged)
+{
+    // Without ids, a message is the listed one when its size and the headers
+    // that identify it match; other lines may differ, as some servers add
+    // status lines of their own once a message was read.
+    m_checkSizes.clear();
+    m_checkHeaders.clear();
+    m_checksLeft = int(flagged.size()) + 1;
+    auto compare = [this, flagged] {
+        if (--m_checksLeft > 0)
+            return;
+        static const QStringList names = {QStringLiteral("Message-ID"), QStringLiteral("Date"),
+                                          QStringLiteral("From"), QStringLiteral("Subject")};
+        for (int i : flagged) {
+            const auto now = m_checkHeaders.value(i);
+            if (!now || m_checkSizes.value(i + 1, -1) != m_info[i].size())
+                return fail(Pop3Outcome::SocketError, IdsDifferText);
+            const HeaderBlock listed = m_info[i].headers();
+            const HeaderBlock current = TmsRemoteInfoItem(0, *now).headers();
+            for (const QString &name : names)
+                if (listed.rawValue(name) != current.rawValue(name) || listed.has(name) != current.has(name))
+                    return fail(Pop3Outcome::SocketError, IdsDifferText);
+        }
+        transferFlagged();
+    };
+
+    Pop3Command list;
+    list.line = "LIST";
+    list.kind = Pop3Command::Lines;
+    list.limit = qMax(m_statCount, int(m_info.count())) + 16;
+    list.tooLong = QStringLiteral("The server's message list is too long");
+    list.onReply = [this, compare](const Pop3Reply &r) {
+        if (!r.ok)
+            return fail(Pop3Outcome::NegativeReply, replyText(r));
+        const auto sizes = numbered(r.lines);
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            m_checkSizes.insert(it.key(), it.value().split(' ').value(0).toLongLong());
+        compare();
+    };
+    send(std::move(list));
+    for (int i : flagged) {
+        Pop3Command top;
+        top.line = "TOP " + QByteArray::number(i + 1) + " 0";
+        top.kind = Pop3Command::Header;
+        top.limit = HeaderLimit;
+        top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
+        top.onReply = [this, i, compare](const Pop3Reply &r) {
+            // A message number that no longer exists is a changed mailbox.
+            m_checkHeaders.insert(i, r.ok ? std::optional(r.lines) : std::nullopt);
+            compare();
+        };
+        send(std::move(top));
+    }
+}
+
+void TmsRemotePOP::transferFlagged()
+{
+    m_transfersLeft = 1;
+    auto oneDone = [this] {
+        if (--m_transfersLeft > 0)
+            return;
+        Q_EMIT OnDataTransfered();
+        if (m_running)
+            quitAndClose(true, [this] { succeed(); });
+    };
+    for (int i = 0; i < m_info.count(); ++i) {
+        const TmsRemoteInfoItem &item = m_info[i];
+        const QByteArray n = QByteArray::number(i + 1);
+        if (item.retrieveFlag()) {
+            ++m_transfersLeft;
+            Pop3Command retr;
+            retr.line = "RETR " + n;
+            retr.kind = Pop3Command::Raw;
+            // Servers may add a few lines of their own; far more than listed
+            // is not the listed message.
+            retr.limit = item.size() + item.size() / 8 + 64 * 1024;
+            retr.tooLong = QStringLiteral("Message %1 is much larger than its listed size").arg(i + 1);
+            retr.exclusive = true;
+            retr.onSend = [this, i] { Q_EMIT OnRetrieving(i); };
+            retr.onReply = [this, i, oneDone](const Pop3Reply &r) {
+                if (!r.ok)
+                    return fail(Pop3Outcome::NegativeReply, replyText(r));
+                Q_EMIT OnUserMessageSave(i, r.data);
+                if (!m_running)
+                    return;
+                Q_EMIT OnRetrieved(i);
+                if (m_running)
+                    oneDone();
+            };
+            send(std::move(retr));
+        }
+        if (item.deleteFlag()) {
+            ++m_transfersLeft;
+            Pop3Command dele;
+            dele.line = "DELE " + n;
+            dele.onSend = [this, i] { Q_EMIT OnDeleting(i); };
+            dele.onReply = [this, oneDone](const Pop3Reply &r) {
+                if (!r.ok)
+                    return fail(Pop3Outcome::NegativeReply, replyText(r));
+                oneDone();
+            };
+            send(std::move(dele));
+        }
+    }
+    oneDone();
+}
+
+// ---- ends ------------------------------------------------------------------
+
+void TmsRemotePOP::succeed()
+{
+    finish(Pop3Outcome::success());
+}
+
+void TmsRemotePOP::fail(Pop3Outcome::Kind kind, QString text)
+{
+    if (!m_running)
+        return;
+    // Closed without QUIT: the server removes nothing of this session.
+    dropConnection(m_conn != nullptr);
+    if (kind != Pop3Outcome::NegativeReply)
+        Q_EMIT OnError(text);
+    finish(Pop3Outcome::failure(kind, text));
+}
+
+void TmsRemotePOP::failLater(Pop3Outcome::Kind kind, const QString &text)
+{
+    QTimer::singleShot(0, this, [this, kind, text, gen = m_generation] {
+        if (m_running && gen == m_generation)
+            fail(kind, text);
+    });
+}
+
+void TmsRemotePOP::finish(const Pop3Outcome &outcome)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_quitting = false;
+    m_afterLogin = nullptr;
+    // Every run ends with no flag set, so a later run can never delete a
+    // message that nobody confirmed again.
+    if (m_op == Operation::ProcessFlagged)
+        m_info.clearAllFlags();
+    Q_EMIT finished(m_op, outcome);
+}
