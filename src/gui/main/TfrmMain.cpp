@@ -1,0 +1,743 @@
+#include "TfrmMain.h"
+
+#include "HelpSystem.h"
+#include "MarkPictureModel.h"
+#include "TfrmSplash.h"
+#include "TrayIcon.h"
+#include "core/DataFolder.h"
+#include "core/Messages.h"
+#include "mail/MessageList.h"
+#include "settings/GeneralOptions.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ExitCaption = QStringLiteral("E&xit");
+const QString HideCaption = QStringLiteral("&Hide");
+const QString CancelCaption = QStringLiteral("Cancel");
+
+QIcon picture(const QString &name)
+{
+    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg"));
+}
+
+// Normal face while the mouse is away, the other one while it points at the
+// button.
+QIcon twoFaces(const QString &normal, const QString &pointed)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/") + normal + QStringLiteral(".svg"), {}, QIcon::Normal);
+    icon.addFile(QStringLiteral(":/pictures/") + pointed + QStringLiteral(".svg"), {}, QIcon::Active);
+    return icon;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
+    : QMainWindow(parent), m_ctx(context), m_splash(splash), m_list(new MessageList(this)),
+      m_pictures(new MarkPictureModel(this)), m_tray(new TrayIcon(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Vexilo"));
+    setWindowIcon(picture(QStringLiteral("vexilo")));
+    buildWindow();
+    connectTray();
+
+    // Relative paths of later work land in the data folder, never beside
+    // the program; a failure changes nothing that matters.
+    QDir::setCurrent(m_ctx.folder.path());
+
+    SettingsStore &store = m_ctx.store;
+    m_sysTray = store.flag(Keys::SysTray);
+    const bool automatic = store.flag(Keys::Automatic);
+    m_minutesLeft = store.integer(Keys::Minutes);
+    m_currentMailbox = store.integer(Keys::Which);
+    if (m_currentMailbox < 1 || m_currentMailbox > Keys::AccountCount)
+        m_currentMailbox = 1;
+
+    m_checkTrigger.setObjectName(QStringLiteral("checkTrigger"));
+    m_checkTrigger.setInterval(60000);
+    connect(&m_checkTrigger, &QTimer::timeout, this, &TfrmMain::tmCheckForMailTimer);
+    m_splashTrigger.setObjectName(QStringLiteral("splashTrigger"));
+    m_splashTrigger.setInterval(1500);
+    m_splashTrigger.setSingleShot(true);
+    connect(&m_splashTrigger, &QTimer::timeout, this, &TfrmMain::timSplashTimer);
+
+    m_unattended = false;
+    m_tray->action(QStringLiteral("EnableAutomatic1"))->setChecked(automatic);
+    m_tray->action(QStringLiteral("DisableAutomatic1"))->setChecked(!automatic);
+    m_tray->setActive(m_sysTray);
+    m_checkInProgress = false;
+    m_iniPath = m_ctx.folder.filePath(QStringLiteral("vexilo.ini"));
+
+    setCurrentMailbox(m_currentMailbox);
+    m_ctx.folder.cleanUpEmlFiles();
+
+    if (m_splash) {
+        m_splash->showLoaded();
+        m_splashTrigger.start();
+    }
+    UpdateAutomaticCaptions(automatic, m_minutesLeft);
+    setIdle();
+    if (!usesTray())
+        QMetaObject::invokeMethod(this, &TfrmMain::showApplication, Qt::QueuedConnection);
+    loadWindowValues();
+
+    qApp->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+QToolButton *TfrmMain::addButton(const char *name, const QString &caption, const QString &pictureName)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(picture(pictureName));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumSize(75, 51);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+void TfrmMain::buildWindow()
+{
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 2, 6, 0);
+    layout->setSpacing(2);
+
+    m_lblTitle = new QLabel(QStringLiteral("Vexilo"));
+    m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont title = m_lblTitle->font();
+    title.setFamily(QStringLiteral("serif"));
+    title.setStyleHint(QFont::Serif);
+    title.setPointSize(16);
+    title.setBold(true);
+    m_lblTitle->setFont(title);
+    m_lblTitle->setStyleSheet(QStringLiteral("color: #000080;"));
+    layout->addWidget(m_lblTitle);
+
+    m_bevel = new QFrame;
+    m_bevel->setObjectName(QStringLiteral("Bevel1"));
+    m_bevel->setFrameShape(QFrame::HLine);
+    m_bevel->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(m_bevel);
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    m_btList = addButton("btList", QStringLiteral("&Check e-mail"), QStringLiteral("imDown"));
+    m_btList->setProperty("helpContext", 3010);
+    m_btOptions = addButton("btOptions", QStringLiteral("&Settings && Stats"), QStringLiteral("imSettings"));
+    m_btExit = addButton("btExit", ExitCaption, QStringLiteral("imDoor"));
+    connect(m_btList, &QToolButton::clicked, this, &TfrmMain::btListClick);
+    connect(m_btOptions, &QToolButton::clicked, this, &TfrmMain::btOptionsClick);
+    connect(m_btExit, &QToolButton::clicked, this, &TfrmMain::btExitClick);
+    bar->addWidget(m_btList);
+    bar->addWidget(m_btOptions);
+    bar->addWidget(m_btExit);
+
+    struct MessageButton
+    {
+        const char *name;
+        const char *caption;
+        const char *picture;
+        void (TfrmMain::*slot)();
+    };
+    const MessageButton messageButtons[] = {
+        {"btMark", "&Mark msgs", "imMark", &TfrmMain::btMarkClick},
+        {"btDelete", "&Delete marked msgs", "imDelete", &TfrmMain::btDeleteClick},
+        {"btRemark", "&Auto mark msgs", "imAutoMark", &TfrmMain::btRemarkClick},
+        {"btResetAll", "&Reset all marks", "imReset", &TfrmMain::ResetButtonClick},
+        {"btLaunch", "&Launch e-mail program", "imLaunch", &TfrmMain::btLaunchClick},
+    };
+    for (const MessageButton &m : messageButtons) {
+        QToolButton *b = addButton(m.name, QString::fromLatin1(m.caption), QString::fromLatin1(m.picture));
+        connect(b, &QToolButton::clicked, this, m.slot);
+        b->hide();
+        bar->addWidget(b);
+        m_messageButtons.append(b);
+    }
+    m_lblAd = new QLabel(QStringLiteral("Vexilo - eliminate junk e-mail!"));
+    m_lblAd->setObjectName(QStringLiteral("lblAd"));
+    m_lblAd->setAlignment(Qt::AlignCenter);
+    QFont ad = m_lblAd->font();
+    ad.setItalic(true);
+    ad.setPointSize(ad.pointSize() + 2);
+    m_lblAd->setFont(ad);
+    m_lblAd->setStyleSheet(QStringLiteral("color: #1f3a93;"));
+    bar->addWidget(m_lblAd, 1);
+    bar->addStretch(0);
+    layout->addLayout(bar);
+
+    m_view = new QTreeView;
+    m_view->setObjectName(QStringLiteral("ListView1"));
+    m_pictures->setSourceModel(m_list);
+    m_view->setModel(m_pictures);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->setSortingEnabled(false);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setIconSize(QSize(16, 16));
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView *header = m_view->header();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    connect(m_view, &QTreeView::doubleClicked, this, &TfrmMain::btMarkClick);
+    connect(m_view, &QTreeView::clicked, this, [this] { playAlarmSound(false); });
+    layout->addWidget(m_view, 1);
+    setCentralWidget(central);
+
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(true);
+    m_statusPanel0 = new QLabel(QStringLiteral("Right click for more options, double click to mark"));
+    m_statusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    m_statusPanel0->setFixedWidth(300);
+    m_statusPanel1 = new QLabel(QStringLiteral("Ready"));
+    m_statusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    status->addWidget(m_statusPanel0);
+    status->addWidget(m_statusPanel1, 1);
+
+    buildSettingsBar();
+    buildListMenu();
+
+    // Room for the button bar and a glimpse of the list.
+    setMinimumSize(476, 70);
+    resize(640, 440);
+    m_ctx.help.installF1(this);
+}
+
+void TfrmMain::buildSettingsBar()
+{
+    m_popup1 = new QFrame(this, Qt::Popup);
+    m_popup1->setObjectName(QStringLiteral("popup1"));
+    m_popup1->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QHBoxLayout(m_popup1);
+    layout->setContentsMargins(2, 2, 5, 2);
+    layout->setSpacing(2);
+    struct BarButton
+    {
+        const char *name;
+        const char *caption;
+        const char *picture;
+        void (TfrmMain::*slot)();
+    };
+    const BarButton buttons[] = {
+        {"btGeneral", "&General settings", "imGeneral", &TfrmMain::btGeneralClick},
+        {"btSpamSetup", "S&pam settings", "imSpam", &TfrmMain::btSpamSetupClick},
+        {"btStats", "S&tats", "imStats", &TfrmMain::btStatsClick},
+        {"btAbout", "A&bout", "imAbout", &TfrmMain::btAboutClick},
+        {"btBlammo", "Smash it", "imBlammo", &TfrmMain::btBlammoClick},
+        {"btHelp", "&Help", "imHelp", &TfrmMain::btHelpClick},
+    };
+    for (const BarButton &b : buttons) {
+        QToolButton *button =
+            addButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
+        button->setMinimumSize(54, 64);
+        connect(button, &QToolButton::clicked, this, [this, slot = b.slot] {
+            m_popup1->hide();
+            (this->*slot)();
+        });
+        layout->addWidget(button);
+    }
+}
+
+void TfrmMain::buildListMenu()
+{
+    m_popupMenu1 = new QMenu(this);
+    m_popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto add = [this](const char *name, const QString &caption, Command command) {
+        QAction *a = m_popupMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, command] { run(command); });
+    };
+    add("Why1", QStringLiteral("Why was this e-mail marked?"), Command::Why);
+    m_popupMenu1->addSeparator();
+    add("AddDomain1", QStringLiteral("Add selected sender(s) domain to spam list"), Command::AddDomainToSpam);
+    add("AddMessages1", QStringLiteral("Add selected message(s) to spam list"), Command::AddMessagesToSpam);
+    add("AddCountry1", QStringLiteral("Add country to spam list"), Command::AddCountryToSpam);
+    m_popupMenu1->addSeparator();
+    add("AddException1", QStringLiteral("Add selected sender(s) to exceptions list"),
+        Command::AddSenderToExceptions);
+    m_popupMenu1->addSeparator();
+    add("ViewHeaders1", QStringLiteral("View selected message(s) headers"), Command::ViewHeaders);
+    add("ViewBody1", QStringLiteral("View body of one message"), Command::ViewBody);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        playAlarmSound(false);
+        m_popupMenu1->popup(m_view->viewport()->mapToGlobal(at));
+    });
+}
+
+void TfrmMain::connectTray()
+{
+    const auto on = [this](const char *name, auto slot) {
+        connect(m_tray->action(QString::fromLatin1(name)), &QAction::triggered, this, slot);
+    };
+    on("Show1", [this] { Show1Click(); });
+    on("LaunchMailer1", [this] { btLaunchClick(); });
+    on("ShowMainScreen1", [this] { ShowMainScreen1Click(); });
+    on("Spam1", [this] { btSpamSetupClick(); });
+    on("General1", [this] { btGeneralClick(); });
+    on("ViewLog1", [this] { run(Command::ViewLog); });
+    on("Statistics1", [this] { btStatsClick(); });
+    on("EnableAutomatic1", [this] { EnableAutomatic1Click(true); });
+    on("DisableAutomatic1", [this] { EnableAutomatic1Click(false); });
+    on("Help1", [this] { btHelpClick(); });
+    on("About1", [this] { btAboutClick(); });
+    on("Exit1", [this] { Exit1Click(); });
+    connect(m_tray, &TrayIcon::menuAboutToShow, this, [this] { playAlarmSound(false); });
+    connect(m_tray, &TrayIcon::clicked, this, &TfrmMain::showApplication);
+}
+
+void TfrmMain::setCommand(Command command, std::function<void()> handler)
+{
+    m_commands[command] = std::move(handler);
+}
+
+void TfrmMain::setSettingsDialogs(QDialog *general, QDialog *spam)
+{
+    m_general = general;
+    m_spam = spam;
+}
+
+void TfrmMain::run(Command command)
+{
+    playAlarmSound(false);
+    const auto it = m_commands.find(command);
+    if (it != m_commands.end() && it->second)
+        runGuarded(m_ctx.messages, it->second);
+}
+
+bool TfrmMain::setCurrentMailbox(int n)
+{
+    m_currentMailbox = n;
+    std::optional<MailboxAccount> account = GetRemotePOPSettings(m_ctx.store, n, m_ctx.messages, [this] {
+        if (m_splash)
+            m_splash->hide();
+    });
+    if (!account)
+        return false;
+    m_currentAccount = std::move(account);
+    return true;
+}
+
+bool TfrmMain::usesTray() const
+{
+    return m_sysTray && m_tray->isActive();
+}
+
+QList<int> TfrmMain::selectedRows() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    for (const QModelIndex &i : selected)
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TfrmMain::setStatusText(const QString &text)
+{
+    m_statusPanel1->setText(text);
+}
+
+QString TfrmMain::statusText() const
+{
+    return m_statusPanel1->text();
+}
+
+bool TfrmMain::pauseCheckTrigger()
+{
+    const bool wasActive = m_checkTrigger.isActive();
+    m_checkTrigger.stop();
+    return wasActive;
+}
+
+void TfrmMain::resumeCheckTrigger()
+{
+    if (m_ctx.options.values().automatic && !m_checkTrigger.isActive())
+        m_checkTrigger.start();
+}
+
+void TfrmMain::restoreCheckTrigger(bool wasActive)
+{
+    if (wasActive && !m_checkTrigger.isActive())
+        m_checkTrigger.start();
+    else if (!wasActive)
+        m_checkTrigger.stop();
+}
+
+void TfrmMain::disableAllButtons()
+{
+    m_btList->setEnabled(false);
+    m_btOptions->setEnabled(false);
+    for (QToolButton *b : std::as_const(m_messageButtons))
+        b->hide();
+    m_lblAd->show();
+}
+
+void TfrmMain::enableAllButtons()
+{
+    m_btList->setEnabled(true);
+    m_btOptions->setEnabled(true);
+    if (m_list->isEmpty())
+        return;
+    for (QToolButton *b : std::as_const(m_messageButtons))
+        b->show();
+    m_lblAd->hide();
+}
+
+void TfrmMain::setBusy()
+{
+    m_busy = true;
+    m_btExit->setText(CancelCaption);
+    m_btExit->setIcon(twoFaces(QStringLiteral("imStop"), QStringLiteral("imStop")));
+    m_tray->action(QStringLiteral("Exit1"))->setText(CancelCaption);
+}
+
+void TfrmMain::setIdle()
+{
+    m_busy = false;
+    m_btExit->setText(usesTray() ? HideCaption : ExitCaption);
+    m_btExit->setIcon(twoFaces(QStringLiteral("imDoor"), QStringLiteral("imBye")));
+    m_tray->action(QStringLiteral("Exit1"))->setText(QStringLiteral("Exit"));
+}
+
+void TfrmMain::updateCheckButtonFace()
+{
+    m_btList->setIcon(picture(m_list->isEmpty() ? QStringLiteral("imDown") : QStringLiteral("imUP")));
+}
+
+void TfrmMain::playAlarmSound(bool on)
+{
+    if (m_alarmPlayer)
+        m_alarmPlayer(on);
+}
+
+void TfrmMain::UpdateAutomaticCaptions(bool automatic, int minutes)
+{
+    QString caption = QStringLiteral("Vexilo");
+    if (automatic) {
+        if (!m_checkTrigger.isActive())
+            m_checkTrigger.start();
+        caption += QStringLiteral(" - next e-mail check in ") + QString::number(minutes) +
+                   (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+    } else {
+        m_checkTrigger.stop();
+    }
+    setWindowTitle(caption);
+    m_lblTitle->setText(caption);
+    m_tray->setHint(caption);
+    m_tray->action(QStringLiteral("EnableAutomatic1"))->setChecked(automatic);
+    m_tray->action(QStringLiteral("DisableAutomatic1"))->setChecked(!automatic);
+    UpdateTrayIcons(automatic);
+}
+
+void TfrmMain::UpdateTrayIcons(bool automatic)
+{
+    m_tray->setAnimated(automatic);
+}
+
+void TfrmMain::showApplication()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::hideApplication()
+{
+    // Without a tray a hidden window could not be brought back.
+    if (usesTray())
+        hide();
+    else
+        showMinimized();
+}
+
+void TfrmMain::btListClick()
+{
+    run(Command::Check);
+}
+void TfrmMain::btMarkClick()
+{
+    run(Command::Mark);
+}
+void TfrmMain::btDeleteClick()
+{
+    run(Command::Delete);
+}
+void TfrmMain::btRemarkClick()
+{
+    run(Command::AutoMark);
+}
+void TfrmMain::ResetButtonClick()
+{
+    run(Command::ResetMarks);
+}
+void TfrmMain::btLaunchClick()
+{
+    run(Command::Launch);
+}
+void TfrmMain::btStatsClick()
+{
+    run(Command::Stats);
+}
+void TfrmMain::btAboutClick()
+{
+    run(Command::About);
+}
+void TfrmMain::btBlammoClick()
+{
+    run(Command::Game);
+}
+
+void TfrmMain::btOptionsClick()
+{
+    playAlarmSound(false);
+    m_popup1->adjustSize();
+    m_popup1->move(m_btOptions->mapToGlobal(QPoint(0, m_btOptions->height())));
+    m_popup1->show();
+}
+
+void TfrmMain::btExitClick()
+{
+    exitCommand(false);
+}
+
+void TfrmMain::Exit1Click()
+{
+    exitCommand(true);
+}
+
+void TfrmMain::exitCommand(bool fromTray)
+{
+    playAlarmSound(false);
+    if (m_busy) {
+        Q_EMIT cancelRequested();
+        if (m_checkInProgress)
+            m_list->clear();
+        m_checkInProgress = false;
+        enableAllButtons();
+        return;
+    }
+    if (fromTray) {
+        // Ends at once: the window's widths and geometry are not stored.
+        m_ending = true;
+        Q_EMIT programEndRequested();
+        return;
+    }
+    if (usesTray())
+        hideApplication();
+    else
+        close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_ending) {
+        m_ending = true;
+        FormCloseQuery();
+        Q_EMIT programEndRequested();
+    }
+    event->accept();
+}
+
+void TfrmMain::FormCloseQuery()
+{
+    QList<SettingsStore::Entry> entries;
+    for (int i = 0; i < MessageList::ColumnCount; ++i)
+        entries.append(SettingsStore::integerEntry(Keys::column(i + 1), m_view->header()->sectionSize(i)));
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const QRect r = normal ? QRect(pos(), size()) : normalGeometry();
+    entries.append(SettingsStore::integerEntry(Keys::FormTop, r.y()));
+    entries.append(SettingsStore::integerEntry(Keys::FormLeft, r.x()));
+    entries.append(SettingsStore::integerEntry(Keys::FormWidth, r.width()));
+    entries.append(SettingsStore::integerEntry(Keys::FormHeight, r.height()));
+    m_ctx.store.write(entries);
+}
+
+void TfrmMain::loadWindowValues()
+{
+    const SettingsStore &store = m_ctx.store;
+    for (int i = 0; i < MessageList::ColumnCount; ++i)
+        m_view->header()->resizeSection(i, store.integer(Keys::column(i + 1)));
+
+    QRect r(store.integer(Keys::FormLeft), store.integer(Keys::FormTop), store.integer(Keys::FormWidth),
+            store.integer(Keys::FormHeight));
+    // A screen that is gone (a second monitor unplugged) must not leave the
+    // window where nobody can reach it.
+    bool reachable = false;
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect visible = screen->availableGeometry().intersected(r);
+        if (visible.width() >= 50 && visible.height() >= 30)
+            reachable = true;
+    }
+    if (!reachable && !screens.isEmpty()) {
+        r.moveTopLeft(QPoint(Keys::FormLeft.defaultValue.toInt(), Keys::FormTop.defaultValue.toInt()));
+        r.setSize(r.size().boundedTo(screens.first()->availableGeometry().size()));
+    }
+    move(r.topLeft());
+    resize(r.size());
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && usesTray())
+        QMetaObject::invokeMethod(this, &TfrmMain::hide, Qt::QueuedConnection);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    if (widget == m_view || m_view->isAncestorOf(widget))
+        playAlarmSound(false);
+    return FormKeyUp(key->key(), key->modifiers());
+}
+
+bool TfrmMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return false;
+    if (key == Qt::Key_X) {
+        btExitClick();
+        return true;
+    }
+    // While a check or deletion runs only X (cancel) does anything, so no
+    // second one starts inside it.
+    if (m_busy || !m_btList->isEnabled())
+        return false;
+    switch (key) {
+    case Qt::Key_C:
+        btListClick();
+        return true;
+    case Qt::Key_M:
+        btMarkClick();
+        return true;
+    case Qt::Key_D:
+        btDeleteClick();
+        return true;
+    case Qt::Key_L:
+        btLaunchClick();
+        return true;
+    case Qt::Key_R:
+        ResetButtonClick();
+        return true;
+    case Qt::Key_A:
+        btRemarkClick();
+        return true;
+    }
+    return false;
+}
+
+void TfrmMain::btHelpClick()
+{
+    playAlarmSound(false);
+    m_checkTrigger.stop();
+    m_ctx.help.showTopic(HelpSystem::MainTopic);
+    resumeCheckTrigger();
+}
+
+void TfrmMain::btGeneralClick()
+{
+    playAlarmSound(false);
+    m_checkTrigger.stop();
+    if (m_general)
+        m_general->exec();
+    const GeneralValues &options = m_ctx.options.values();
+    UpdateAutomaticCaptions(options.automatic, options.minutes);
+    // With no preferred mailbox chosen the current one stays.
+    if (m_ctx.accounts.which() >= 1 && m_ctx.accounts.which() <= Keys::AccountCount)
+        setCurrentMailbox(m_ctx.accounts.which());
+    m_minutesLeft = options.minutes;
+}
+
+void TfrmMain::btSpamSetupClick()
+{
+    playAlarmSound(false);
+    const bool wasActive = pauseCheckTrigger();
+    if (m_spam)
+        m_spam->exec();
+    restoreCheckTrigger(wasActive);
+}
+
+void TfrmMain::EnableAutomatic1Click(bool enable)
+{
+    playAlarmSound(false);
+    m_ctx.store.setFlag(Keys::Automatic, enable);
+    GeneralValues values = m_ctx.options.values();
+    if (!enable)
+        m_minutesLeft = values.minutes;
+    values.automatic = enable;
+    m_ctx.options.setValues(values);
+    UpdateAutomaticCaptions(values.automatic, values.minutes);
+    Q_EMIT automaticModeChanged(enable);
+}
+
+void TfrmMain::Show1Click()
+{
+    showApplication();
+    m_unattended = false;
+    btListClick();
+    resumeCheckTrigger();
+}
+
+void TfrmMain::ShowMainScreen1Click()
+{
+    showApplication();
+}
+
+void TfrmMain::timSplashTimer()
+{
+    if (m_splash) {
+        m_splash->hide();
+        m_splash->deleteLater();
+    }
+    m_splashTrigger.stop();
+}
+
+void TfrmMain::tmCheckForMailTimer()
+{
+    run(Command::AutomaticTick);
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "settings/MailboxAccounts.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class DataFolder;
+class GeneralOptions;
+class HelpSystem;
+class MarkPictureModel;
+class MessageList;
+class Messages;
+class QDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QTreeView;
+class SettingsStore;
+class TfrmSplash;
+class TrayIcon;
+
+// The main window: title, button bar, message list and status bar. It holds
+// the state the mailbox commands share (current mailbox and its account,
+// busy and idle, the automatic-check trigger) and runs no engine logic of
+// its own: the commands are plugged in with setCommand.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The long-lived objects the window works with; they outlive it.
+    struct Context
+    {
+        const DataFolder &folder;
+        SettingsStore &store;
+        GeneralOptions &options;
+        MailboxAccounts &accounts;
+        Messages &messages;
+        HelpSystem &help;
+    };
+
+    // Commands provided by the mailbox, rule and information work. Each
+    // runs after the alarm has stopped, guarded so that no exception
+    // leaves it; a command nobody provided does nothing.
+    enum class Command {
+        Check,      // btListClick
+        Mark,       // btMarkClick, double click on a row
+        Delete,     // btDeleteClick
+        AutoMark,   // btRemarkClick
+        ResetMarks, // ResetButtonClick
+        Launch,     // btLaunchClick
+        Stats,      // btStats, tray "Statistics"
+        About,      // btAbout, tray "About"
+        Game,       // btBlammo
+        Why,        // list menu: why was this marked
+        AddDomainToSpam,
+        AddMessagesToSpam,
+        AddCountryToSpam,
+        AddSenderToExceptions,
+        ViewHeaders,
+        ViewBody,
+        ViewLog,       // tray "View log file"
+        AutomaticTick, // checkTrigger: tmCheckForMailTimer
+    };
+
+    // Reads the stored window values, loads the current account and sets
+    // the start state. With the tray in use the window stays hidden;
+    // otherwise it shows itself once the event loop runs.
+    explicit TfrmMain(const Context &context, TfrmSplash *splash = nullptr, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    void setCommand(Command command, std::function<void()> handler);
+    // The two settings dialogs, created after the window.
+    void setSettingsDialogs(QDialog *general, QDialog *spam);
+    // Plays (true) or stops (false) the alarm; provided with the alarm sound.
+    void setAlarmPlayer(std::function<void(bool)> player) { m_alarmPlayer = std::move(player); }
+
+    // State shared with the commands.
+    int currentMailbox() const { return m_currentMailbox; }
+    // Makes mailbox n current and loads its account from the store; false
+    // when nothing was loaded (the store's first call after an upgrade).
+    bool setCurrentMailbox(int n);
+    const std::optional<MailboxAccount> &currentAccount() const { return m_currentAccount; }
+    bool sysTray() const { return m_sysTray; }
+    // The tray is in use: SysTray is on and the desktop has a tray.
+    bool usesTray() const;
+    int minutesLeft() const { return m_minutesLeft; }
+    void setMinutesLeft(int minutes) { m_minutesLeft = minutes; }
+    bool checkInProgress() const { return m_checkInProgress; }
+    void setCheckInProgress(bool on) { m_checkInProgress = on; }
+    bool unattended() const { return m_unattended; }
+    void setUnattended(bool on) { m_unattended = on; }
+    bool deleting() const { return m_deleting; }
+    void setDeleting(bool on) { m_deleting = on; }
+    QString iniPath() const { return m_iniPath; }
+    bool isBusy() const { return m_busy; }
+
+    MessageList *messageList() const { return m_list; }
+    QTreeView *listView() const { return m_view; }
+    // Selected rows in list order.
+    QList<int> selectedRows() const;
+    void setStatusText(const QString &text);
+    QString statusText() const;
+    TrayIcon *trayIcon() const { return m_tray; }
+    QTimer *checkTrigger() { return &m_checkTrigger; }
+
+    // The pausing rule: a modal dialog or outside program stops the
+    // automatic check while it runs. pause returns whether it was running.
+    bool pauseCheckTrigger();
+    void resumeCheckTrigger(); // runs again when automatic checking is chosen
+    void restoreCheckTrigger(bool wasActive);
+
+public Q_SLOTS:
+    void disableAllButtons();
+    void enableAllButtons();
+    // The exit button while a check or deletion runs ("Cancel") and after.
+    void setBusy();
+    void setIdle();
+    // The check button's face: rows listed or an empty list.
+    void updateCheckButtonFace();
+    void playAlarmSound(bool on);
+    void UpdateAutomaticCaptions(bool automatic, int minutes);
+    void UpdateTrayIcons(bool automatic);
+    // Brings the window forward, also out of the tray; hides it to the tray
+    // (only where a tray is in use).
+    void showApplication();
+    void hideApplication();
+
+    void btListClick();
+    void btMarkClick();
+    void btDeleteClick();
+    void btRemarkClick();
+    void ResetButtonClick();
+    void btLaunchClick();
+    void btOptionsClick();
+    void btExitClick();
+    void Exit1Click();
+    void btHelpClick();
+    void btGeneralClick();
+    void btSpamSetupClick();
+    void btStatsClick();
+    void btAboutClick();
+    void btBlammoClick();
+    void EnableAutomatic1Click(bool enable);
+    void Show1Click();
+    void ShowMainScreen1Click();
+    void timSplashTimer();
+    void tmCheckForMailTimer();
+
+Q_SIGNALS:
+    // The exit button was pressed as "Cancel": the running operation must
+    // abort and end through its own failure path.
+    void cancelRequested();
+    // The window closed (widths and geometry stored) or the tray's Exit was
+    // chosen (not stored): the program ends now.
+    void programEndRequested();
+    // Automatic checking switched on or off from the tray menu.
+    void automaticModeChanged(bool on);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildSettingsBar();
+    void buildListMenu();
+    void connectTray();
+    void run(Command command);
+    void exitCommand(bool fromTray);
+    void FormCloseQuery();
+    void loadWindowValues();
+    bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    QToolButton *addButton(const char *name, const QString &caption, const QString &picture);
+
+    Context m_ctx;
+    QPointer<TfrmSplash> m_splash;
+    std::map<Command, std::function<void()>> m_commands;
+    std::function<void(bool)> m_alarmPlayer;
+    QPointer<QDialog> m_general;
+    QPointer<QDialog> m_spam;
+
+    int m_currentMailbox = 1;
+    std::optional<MailboxAccount> m_currentAccount;
+    bool m_sysTray = false;
+    int m_minutesLeft = 10;
+    bool m_checkInProgress = false;
+    bool m_unattended = false;
+    bool m_deleting = false;
+    bool m_busy = false;
+    bool m_ending = false;
+    QString m_iniPath;
+
+    QTimer m_checkTrigger;
+    QTimer m_splashTrigger;
+
+    MessageList *m_list;
+    MarkPictureModel *m_pictures;
+    TrayIcon *m_tray;
+    QLabel *m_lblTitle = nullptr;
+    QFrame *m_bevel = nullptr;
+    QToolButton *m_btList = nullptr;
+    QToolButton *m_btOptions = nullptr;
+    QToolButton *m_btExit = nullptr;
+    QList<QToolButton *> m_messageButtons;
+    QLabel *m_lblAd = nullptr;
+    QFrame *m_popup1 = nullptr;
+    QTreeView *m_view = nullptr;
+    QMenu *m_popupMenu1 = nullptr;
+    QLabel *m_statusPanel0 = nullptr;
+    QLabel *m_statusPanel1 = nullptr;
+};

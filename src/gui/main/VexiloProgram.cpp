@@ -1,0 +1,73 @@
+#include "VexiloProgram.h"
+
+#include "HelpSystem.h"
+#include "InstanceGuard.h"
+#include "TfrmMain.h"
+#include "TfrmSplash.h"
+#include "core/Messages.h"
+#include "gui/rules/TfrmOptionsMain.h"
+#include "gui/settings/TfrmGeneral.h"
+
+#include <QDir>
+
+VexiloProgram::VexiloProgram(DataFolder folder, Messages &messages, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_messages(messages), m_store(m_folder.settingsFile()),
+      m_help(std::make_unique<HelpSystem>(messages))
+{}
+
+VexiloProgram::~VexiloProgram()
+{
+    SettingsStore::setFailureHandler({});
+    delete m_main; // the dialogs are its children
+    delete m_splash.data();
+}
+
+VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
+{
+    // Decided before anything is shown, read or written.
+    m_guard = new InstanceGuard(m_folder.path(), this);
+    if (!m_guard->claim())
+        return StartResult::AnotherInstance;
+
+    if (showSplash) {
+        m_splash = new TfrmSplash;
+        m_splash->showNow();
+    }
+
+    if (!m_folder.ensureExists()) {
+        if (m_splash)
+            m_splash->hide();
+        m_messages.error(QStringLiteral("Unable to create the data folder ") +
+                         QDir::toNativeSeparators(m_folder.path()));
+        delete m_splash.data();
+        return StartResult::Failed;
+    }
+    SettingsStore::setFailureHandler([this](const QString &text) { m_messages.error(text); });
+    // Before the first write: a store made now is never taken for one of an
+    // older version, whose passwords would be wiped.
+    markNewStore(m_store);
+
+    m_main = new TfrmMain({m_folder, m_store, m_options, m_accounts, m_messages, *m_help}, m_splash);
+    m_spam = new TfrmOptionsMain(m_main);
+    m_options.ReadGeneralSettings(m_store);
+    m_accounts.readServerSettings(m_store, m_options);
+    m_general = new TfrmGeneral(m_main);
+    m_main->setSettingsDialogs(m_general, m_spam);
+    m_help->installF1(m_general);
+    m_help->installF1(m_spam);
+
+    connect(m_guard, &InstanceGuard::activationRequested, m_main, &TfrmMain::showApplication);
+    connect(m_main, &TfrmMain::programEndRequested, this, &VexiloProgram::end);
+    return StartResult::Running;
+}
+
+void VexiloProgram::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    for (const auto &step : m_endSteps)
+        runGuarded(m_messages, step);
+    m_options.SaveGeneralSettings(m_store);
+    Q_EMIT finished(0);
+}

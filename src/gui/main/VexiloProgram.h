@@ -1,0 +1,74 @@
+#pragma once
+
+#include "TfrmSplash.h"
+#include "core/DataFolder.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class HelpSystem;
+class InstanceGuard;
+class Messages;
+class TfrmGeneral;
+class TfrmMain;
+class TfrmOptionsMain;
+
+// The running program: the single-instance guard, the data folder, the
+// settings store, the live option models and the long-lived windows, created
+// in their start order and ended on every way out.
+class VexiloProgram : public QObject
+{
+    Q_OBJECT
+public:
+    enum class StartResult {
+        Running,         // the event loop may run
+        AnotherInstance, // another program on this data folder came forward
+        Failed,          // the data folder could not be created (reported)
+    };
+
+    VexiloProgram(DataFolder folder, Messages &messages, QObject *parent = nullptr);
+    ~VexiloProgram() override;
+
+    StartResult start(bool showSplash = true);
+
+    // Stores the general options (and whatever else registered to be stored
+    // at the end), then reports finished. Runs once.
+    void end();
+    // Work that must happen on every way out: closing the log, the rule
+    // grids' column widths.
+    void addEndStep(std::function<void()> step) { m_endSteps.push_back(std::move(step)); }
+
+    const DataFolder &folder() const { return m_folder; }
+    SettingsStore &store() { return m_store; }
+    GeneralOptions &options() { return m_options; }
+    MailboxAccounts &accounts() { return m_accounts; }
+    HelpSystem &help() { return *m_help; }
+    TfrmMain *mainWindow() const { return m_main; }
+    TfrmGeneral *generalDialog() const { return m_general; }
+    TfrmOptionsMain *spamDialog() const { return m_spam; }
+    TfrmSplash *splash() const { return m_splash; }
+
+Q_SIGNALS:
+    void finished(int exitCode);
+
+private:
+    DataFolder m_folder;
+    Messages &m_messages;
+    SettingsStore m_store;
+    GeneralOptions m_options;
+    MailboxAccounts m_accounts;
+    std::unique_ptr<HelpSystem> m_help;
+    InstanceGuard *m_guard = nullptr;
+    QPointer<TfrmSplash> m_splash;
+    TfrmMain *m_main = nullptr;
+    TfrmOptionsMain *m_spam = nullptr;
+    TfrmGeneral *m_general = nullptr;
+    std::vector<std::function<void()>> m_endSteps;
+    bool m_ended = false;
+};

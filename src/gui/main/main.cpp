@@ -1,0 +1,43 @@
+#include "GuiMessages.h"
+#include "TfrmMain.h"
+#include "VexiloProgram.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vexilo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo"));
+    QApplication::setDesktopFileName(QStringLiteral("vexilo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/vexilo.svg")));
+    // Hiding the window to the tray must not end the program: it ends when
+    // the main window closes or the tray's Exit is chosen.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    GuiMessages messages;
+    VexiloProgram program(DataFolder::resolve(), messages);
+    switch (program.start()) {
+    case VexiloProgram::StartResult::AnotherInstance:
+        return 0;
+    case VexiloProgram::StartResult::Failed:
+        return 1;
+    case VexiloProgram::StartResult::Running:
+        break;
+    }
+    messages.setParent(program.mainWindow());
+    QObject::connect(&program, &VexiloProgram::finished, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+    // A session that ends stores what a normal exit stores.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &program, &VexiloProgram::end);
+
+    // Debugging aid: VEXILO_SCREENSHOT=file.png saves the main window once it
+    // has settled.
+    const QString shot = qEnvironmentVariable("VEXILO_SCREENSHOT");
+    if (!shot.isEmpty())
+        QTimer::singleShot(2500, program.mainWindow(),
+                           [&program, shot] { program.mainWindow()->grab().save(shot); });
+    return app.exec();
+}

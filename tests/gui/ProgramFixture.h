@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TfrmMain.h"
+#include "TrayIcon.h"
+#include "VexiloProgram.h"
+#include "core/RecordingMessages.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One program on an empty temporary data folder, with the tray present or
+// absent as the test says.
+struct ProgramFixture
+{
+    explicit ProgramFixture(bool trayAvailable = false)
+    {
+        TrayIcon::setAvailabilityProbe([trayAvailable] { return trayAvailable; });
+    }
+    ~ProgramFixture()
+    {
+        program.reset();
+        TrayIcon::setAvailabilityProbe({});
+        SettingsStore::resetFailureReport();
+    }
+
+    QString settingsFile() const { return home.path() + QStringLiteral("/settings.ini"); }
+
+    // Values written before the start, as a store of an earlier run.
+    void preset(const QString &key, const QString &value)
+    {
+        QSettings s(settingsFile(), QSettings::IniFormat);
+        s.setValue(key, value);
+    }
+    std::optional<QString> stored(const QString &section, const QString &name) const
+    {
+        return SettingsStore(settingsFile()).value(section, name);
+    }
+
+    VexiloProgram::StartResult start(bool splash = false)
+    {
+        program = std::make_unique<VexiloProgram>(DataFolder::resolve(home.path()), messages);
+        return program->start(splash);
+    }
+    TfrmMain *main() const { return program->mainWindow(); }
+    template <typename T> T *find(const char *name) const
+    {
+        return main()->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir home;
+    RecordingMessages messages;
+    std::unique_ptr<VexiloProgram> program;
+};
