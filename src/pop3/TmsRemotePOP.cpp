@@ -84,6 +84,11 @@ bool TmsRemotePOP::pipelining() const
     return m_conn && m_conn->pipelining();
 }
 
+bool TmsRemotePOP::encrypted() const
+{
+    return m_conn && m_conn->isEncrypted();
+}
+
 bool TmsRemotePOP::Connected() const
 {
     return m_conn && m_conn->isOpen() && m_loggedIn;
@@ -246,7 +251,7 @@ void TmsRemotePOP::login()
     m_conn->setWindow(m_windowCommands, m_windowBytes);
     connect(m_conn, &Pop3Connection::failed, this, &TmsRemotePOP::onConnectionFailed);
     connect(m_conn, &Pop3Connection::lost, this, &TmsRemotePOP::onConnectionLost);
-    const bool tls = m_address.port == 995;
+    const bool tls = m_tlsPorts.contains(m_address.port);
     m_conn->open(m_address.host, m_address.port, tls, [] {});
     Pop3Command greeting;
     greeting.onReply = [this](const Pop3Reply &r) {

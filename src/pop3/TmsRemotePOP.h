@@ -67,7 +67,10 @@ public:
     void setWindow(int commands, qint64 bytes);
     void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache; }
     void setIdleCloseMs(int ms) { m_idleTimer.setInterval(ms); }
+    // The ports that speak TLS from the first byte (995).
+    void setTlsPorts(QList<quint16> ports) { m_tlsPorts = std::move(ports); }
     bool pipelining() const;
+    bool encrypted() const;
 
     static constexpr qint64 HeaderLimit = 1024 * 1024;
 
@@ -122,6 +125,7 @@ private:
     int m_windowCommands = 100;
     qint64 m_windowBytes = 64 * 1024;
     QTimer m_idleTimer;
+    QList<quint16> m_tlsPorts{995};
 
     // Session.
     Pop3ServerAddress m_address;
