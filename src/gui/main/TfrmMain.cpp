@@ -2,6 +2,7 @@
 
 #include "HelpSystem.h"
 #include "MarkPictureModel.h"
+#include "PictureButton.h"
 #include "TfrmSplash.h"
 #include "TrayIcon.h"
 #include "core/DataFolder.h"
@@ -109,14 +110,11 @@ TfrmMain::~TfrmMain()
 
 QToolButton *TfrmMain::addButton(const char *name, const QString &caption, const QString &pictureName)
 {
-    auto *b = new QToolButton;
+    auto *b = new PictureButton;
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
     b->setIcon(picture(pictureName));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setMinimumSize(75, 51);
+    b->setIconSize(QSize(28, 28));
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
@@ -146,7 +144,7 @@ void TfrmMain::buildWindow()
     layout->addWidget(m_bevel);
 
     auto *bar = new QHBoxLayout;
-    bar->setSpacing(2);
+    bar->setSpacing(0);
     m_btList = addButton("btList", QStringLiteral("&Check e-mail"), QStringLiteral("imDown"));
     m_btList->setProperty("helpContext", 3010);
     m_btOptions = addButton("btOptions", QStringLiteral("&Settings && Stats"), QStringLiteral("imSettings"));
@@ -262,7 +260,6 @@ void TfrmMain::buildSettingsBar()
     for (const BarButton &b : buttons) {
         QToolButton *button =
             addButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
-        button->setMinimumSize(54, 64);
         connect(button, &QToolButton::clicked, this, [this, slot = b.slot] {
             m_popup1->hide();
             (this->*slot)();

@@ -1,0 +1,144 @@
+#include "HelpSystem.h"
+#include "ProgramFixture.h"
+#include "gui/settings/TfrmGeneral.h"
+
+#include <QAction>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QUrl shownSource(const VexiloProgram &program)
+{
+    HelpViewer *viewer = const_cast<VexiloProgram &>(program).help().viewer();
+    return viewer ? viewer->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"))->source() : QUrl();
+}
+
+} // namespace
+
+class TestHelp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { HelpSystem::setHelpFolder(QStringLiteral(VEXILO_SOURCE_DIR "/resources/help")); }
+    void cleanup() { HelpSystem::setHelpFolder({}); }
+
+    void contextNumbersOpenTheirTopic_data();
+    void contextNumbersOpenTheirTopic();
+    void everyTopicHasItsPageAndAnchor();
+    void helpCommandsOpenTheMainTopic_data();
+    void helpCommandsOpenTheMainTopic();
+    void missingPageNamesTheRealFile();
+    void f1OpensTheTopicOfTheFocusedControl();
+    void f1InTheGeneralSettingsOpensItsTopic();
+};
+
+void TestHelp::contextNumbersOpenTheirTopic_data()
+{
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("check button") << 3010 << "Main_Window#check";
+    QTest::newRow("rule editor text") << 2000 << "Rule_Editors";
+    QTest::newRow("rule editor mark") << 2003 << "Rule_Editors";
+    QTest::newRow("spam settings grids") << 2010 << "Spam_Settings";
+    QTest::newRow("log file") << 2020 << "General_Settings#logfile";
+    QTest::newRow("minutes") << 2040 << "General_Settings#automatic";
+    QTest::newRow("exit after check") << 2080 << "General_Settings#automatic";
+    QTest::newRow("alarm file") << 2303 << "General_Settings#alarm";
+    QTest::newRow("unknown number") << 4242 << "Main_Window";
+}
+
+void TestHelp::contextNumbersOpenTheirTopic()
+{
+    QFETCH(int, context);
+    QFETCH(QString, topic);
+    QCOMPARE(HelpSystem::topicForContext(context), topic);
+}
+
+void TestHelp::everyTopicHasItsPageAndAnchor()
+{
+    QStringList topics = {
+        QStringLiteral("General_Settings"), QStringLiteral("Spam_Settings"), QStringLiteral("Rule_Editors"),
+        QStringLiteral("Statistics"),       QStringLiteral("About"),         QStringLiteral("index")};
+    for (int context = 2000; context <= 3100; ++context)
+        topics << HelpSystem::topicForContext(context);
+    topics.removeDuplicates();
+    for (const QString &topic : std::as_const(topics)) {
+        QFile page(HelpSystem::pageFile(topic));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString anchor = topic.section(QLatin1Char('#'), 1);
+        if (!anchor.isEmpty())
+            QVERIFY2(QString::fromUtf8(page.readAll()).contains(QStringLiteral("id=\"%1\"").arg(anchor)),
+                     qPrintable(topic));
+    }
+}
+
+void TestHelp::helpCommandsOpenTheMainTopic_data()
+{
+    QTest::addColumn<bool>("fromTray");
+    QTest::newRow("Help button") << false;
+    QTest::newRow("tray menu Help") << true;
+}
+
+void TestHelp::helpCommandsOpenTheMainTopic()
+{
+    QFETCH(bool, fromTray);
+    ProgramFixture f(true);
+    f.start();
+    if (fromTray)
+        f.main()->trayIcon()->action(QStringLiteral("Help1"))->trigger();
+    else
+        f.find<QToolButton>("btHelp")->click();
+    HelpViewer *viewer = f.program->help().viewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(!viewer->isModal());
+    QCOMPARE(QFileInfo(viewer->currentPage()).fileName(), QStringLiteral("Main_Window.html"));
+    QVERIFY(f.messages.entries().isEmpty());
+}
+
+void TestHelp::missingPageNamesTheRealFile()
+{
+    QTemporaryDir empty;
+    HelpSystem::setHelpFolder(empty.path());
+    ProgramFixture f;
+    f.preset(QStringLiteral("General/Automatic"), QStringLiteral("1"));
+    f.start();
+    f.find<QToolButton>("btHelp")->click();
+    QCOMPARE(f.messages.texts(Messages::Kind::Error),
+             QStringList{QStringLiteral("Unable to open help file - ") + empty.path() +
+                         QStringLiteral("/Main_Window.html.")});
+    QVERIFY(f.main()->checkTrigger()->isActive()); // the automatic check goes on
+}
+
+void TestHelp::f1OpensTheTopicOfTheFocusedControl()
+{
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    QApplication::setActiveWindow(f.main());
+    QTRY_VERIFY(f.main()->isActiveWindow());
+    auto *btList = f.find<QToolButton>("btList");
+    btList->setFocus();
+    QTest::keyClick(btList, Qt::Key_F1);
+    QCOMPARE(shownSource(*f.program).fileName(), QStringLiteral("Main_Window.html"));
+    QCOMPARE(shownSource(*f.program).fragment(), QStringLiteral("check"));
+}
+
+void TestHelp::f1InTheGeneralSettingsOpensItsTopic()
+{
+    ProgramFixture f;
+    f.start();
+    TfrmGeneral *dialog = f.program->generalDialog();
+    QTimer::singleShot(0, dialog, [dialog] {
+        QApplication::setActiveWindow(dialog);
+        QTest::keyClick(dialog, Qt::Key_F1);
+        dialog->reject();
+    });
+    f.main()->btGeneralClick();
+    QCOMPARE(shownSource(*f.program).fileName(), QStringLiteral("General_Settings.html"));
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
