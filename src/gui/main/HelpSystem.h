@@ -1,10 +1,10 @@
 #pragma once
 
+#include "HelpViewer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include "HelpViewer.h"
 
 class Messages;
 class QWidget;

@@ -1,0 +1,85 @@
+#include "GuiMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <functional>
+
+using Show = std::function<bool(GuiMessages &)>; // the box's answer, true for boxes without a question
+
+class TestGuiMessages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void boxesShowTheirTextAndAnswer_data();
+    void boxesShowTheirTextAndAnswer();
+};
+
+void TestGuiMessages::boxesShowTheirTextAndAnswer_data()
+{
+    QTest::addColumn<Show>("show");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<bool>("answer");
+    const QString text = QStringLiteral("Unable to open help file - /x/Main_Window.html.");
+    QTest::newRow("error") << Show([text](GuiMessages &m) {
+        m.error(text);
+        return true;
+    }) << int(QMessageBox::Critical)
+                           << int(QMessageBox::Ok) << true;
+    QTest::newRow("warning") << Show([text](GuiMessages &m) {
+        m.warning(text);
+        return true;
+    }) << int(QMessageBox::Warning)
+                             << int(QMessageBox::Ok) << true;
+    QTest::newRow("information") << Show([text](GuiMessages &m) {
+        m.information(text);
+        return true;
+    }) << int(QMessageBox::Information)
+                                 << int(QMessageBox::Ok) << true;
+    QTest::newRow("unexpected error") << Show([text](GuiMessages &m) {
+        m.unexpectedError(text);
+        return true;
+    }) << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                                      << true;
+    QTest::newRow("confirmation Yes") << Show([text](GuiMessages &m) { return m.confirm(text); })
+                                      << int(QMessageBox::Question) << int(QMessageBox::Yes) << true;
+    QTest::newRow("confirmation No") << Show([text](GuiMessages &m) { return m.confirm(text); })
+                                     << int(QMessageBox::Question) << int(QMessageBox::No) << false;
+}
+
+void TestGuiMessages::boxesShowTheirTextAndAnswer()
+{
+    QFETCH(Show, show);
+    QFETCH(int, icon);
+    QFETCH(int, press);
+    QFETCH(bool, answer);
+    // A parent hidden in the tray: the box stands on its own.
+    QWidget hiddenParent;
+    GuiMessages messages(&hiddenParent);
+    QString seenText;
+    int seenIcon = -1;
+    bool hasParent = true;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seenText = box->text();
+        seenIcon = int(box->icon());
+        hasParent = box->parentWidget() != nullptr;
+        box->button(QMessageBox::StandardButton(press))->click();
+    });
+    poll.start();
+    QCOMPARE(show(messages), answer);
+    QCOMPARE(seenText, QStringLiteral("Unable to open help file - /x/Main_Window.html."));
+    QCOMPARE(seenIcon, icon);
+    QVERIFY(!hasParent);
+}
+
+QTEST_MAIN(TestGuiMessages)
+#include "tst_gui_messages.moc"
