@@ -176,11 +176,10 @@ void Classifier::process()
     if (m_processing || m_waiting)
         return;
     m_processing = true;
-    bool worked = false;
     while (!m_queue.empty() && !m_waiting) {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        worked = true;
+        m_worked = true;
         if (job.type == Job::Notify) {
             job.notify();
             continue;
@@ -235,8 +234,10 @@ void Classifier::process()
         break;
     }
     m_processing = false;
-    if (worked && !isBusy())
+    if (m_worked && !isBusy()) {
+        m_worked = false;
         Q_EMIT idle();
+    }
 }
 
 bool Classifier::furtherTestsRun(const Run &run) const

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<Run> m_waitingRun;
     bool m_waiting = false;
     bool m_processing = false;
+    bool m_worked = false; // since the last idle()
     unsigned m_generation = 0;
     std::unique_ptr<Compiled> m_compiled;
 };
