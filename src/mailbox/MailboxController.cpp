@@ -394,12 +394,21 @@ void MailboxController::finishDeleteTail()
     m_p.ui.hideProgress();
     if (m_total != m_marked && !hiddenUnattended() && m_p.options.values().launch) {
         // The user's mail program cannot log in while we hold the mailbox.
-        if (m_p.pop3.Connected())
+        if (m_p.pop3.Connected()) {
+            connect(&m_p.pop3, &Pop3Port::disconnected, this, [this] { launchMailProgram(); },
+                    Qt::SingleShotConnection);
             m_p.pop3.Disconnect();
-        m_p.ui.launchMailProgram();
-        Q_EMIT mailProgramLaunchRequested();
+        } else {
+            launchMailProgram();
+        }
     }
     endDeleteCommand(true);
+}
+
+void MailboxController::launchMailProgram()
+{
+    m_p.ui.launchMailProgram();
+    Q_EMIT mailProgramLaunchRequested();
 }
 
 void MailboxController::endDeleteCommand(bool ok)

@@ -100,6 +100,7 @@ private:
     void finishRelist();
     void finishDeleteTail();
     void endDeleteCommand(bool ok);
+    void launchMailProgram();
     void reportCheckFailure();
 
     Parts m_p;

@@ -38,6 +38,7 @@ public:
     virtual void ProcessFlagged() = 0; // ends with finished()
     virtual void Abort() = 0;
     virtual bool Connected() const = 0;
+    // QUIT and close; disconnected() follows.
     virtual void Disconnect() = 0;
 
 Q_SIGNALS:
@@ -56,4 +57,5 @@ Q_SIGNALS:
     void OnCancel();
     void OnError(const QString &message);
     void finished(const Pop3Port::Outcome &outcome);
+    void disconnected();
 };

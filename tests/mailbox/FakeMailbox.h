@@ -74,7 +74,11 @@ public:
         Q_EMIT OnCancel();
     }
     bool Connected() const override { return connected; }
-    void Disconnect() override { connected = false; }
+    void Disconnect() override
+    {
+        connected = false;
+        QTimer::singleShot(0, this, [this] { Q_EMIT disconnected(); });
+    }
 
 private:
     void fail(Outcome o)

@@ -351,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(rig.deleteMarked());
         QCOMPARE(rig.pop3.fetchCount, relisted ? 2 : 1);
         QCOMPARE(rig.list.isEmpty(), !relisted || allMarked);
-        QCOMPARE(rig.ui.launches, launched ? 1 : 0);
+        QTRY_COMPARE(rig.ui.launches, launched ? 1 : 0);
     }
 
     void nothingMarkedAsksNothingAndConnectsNowhere()
