@@ -1,0 +1,182 @@
+#include "ClassifyCommand.h"
+
+#include "Cli.h"
+#include "classify/CaresResolver.h"
+#include "classify/Classifier.h"
+#include "classify/DomainCheck.h"
+#include "classify/KnownSpammerList.h"
+#include "classify/SpamSettings.h"
+#include "core/DataFolder.h"
+#include "mail/MessageList.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace ClassifyCommand {
+
+namespace {
+
+struct MessageFile
+{
+    QString path;
+    QByteArray bytes;
+};
+
+int wrongUsage(QTextStream &err, const QString &problem)
+{
+    err << "vexilo-cli classify: " << problem << '\n' << Cli::usage();
+    return 2;
+}
+
+QString field(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return text;
+}
+
+// The regular files of a folder whose names do not begin with ".", sorted by
+// the bytes of their names.
+QStringList folderFiles(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u'.'); }),
+        names.end());
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QFile::encodeName(a) < QFile::encodeName(b); });
+    for (QString &name : names)
+        name = QDir(folder).filePath(name);
+    return names;
+}
+
+} // namespace
+
+qint64 listedSize(const QByteArray &message)
+{
+    qint64 size = message.size();
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        if (message.at(i) == '\n' && (i == 0 || message.at(i - 1) != '\r'))
+            ++size;
+    }
+    return size;
+}
+
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    bool explain = false;
+    int mailbox = 0;
+    QStringList paths;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (optionsEnded || !arg.startsWith(u'-') || arg == u"-") {
+            paths << arg;
+        } else if (arg == u"--") {
+            optionsEnded = true;
+        } else if (arg == u"--explain") {
+            explain = true;
+        } else if (arg == u"--mailbox" || arg.startsWith(u"--mailbox=")) {
+            QString value;
+            if (arg == u"--mailbox") {
+                if (i + 1 >= arguments.size())
+                    return wrongUsage(err, QStringLiteral("--mailbox needs a number"));
+                value = arguments.at(++i);
+            } else {
+                value = arg.mid(10);
+            }
+            bool ok = false;
+            mailbox = value.toInt(&ok);
+            if (!ok || mailbox < 0 || mailbox > 12)
+                return wrongUsage(err, QStringLiteral("--mailbox takes a number from 0 to 12"));
+        } else {
+            return wrongUsage(err, QStringLiteral("unknown option ") + arg);
+        }
+    }
+    if (paths.isEmpty())
+        return wrongUsage(err, QStringLiteral("no message file or folder given"));
+
+    SpamSettings settings(folder.path());
+    const QString error = settings.readSettings();
+    if (!error.isEmpty()) {
+        err << error << '\n';
+        return 1;
+    }
+    KnownSpammerList known;
+    known.LoadUpKnownList(folder.filePath(KnownSpammerList::fileName()));
+
+    int status = 0;
+    QList<MessageFile> files;
+    auto readFile = [&](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "vexilo-cli: cannot read " << path << ": " << file.errorString() << '\n';
+            status = 1;
+            return;
+        }
+        files << MessageFile{path, file.readAll()};
+    };
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            for (const QString &file : folderFiles(path))
+                readFile(file);
+        } else {
+            readFile(path);
+        }
+    }
+
+    MessageList list;
+    DomainCheck domains;
+    std::unique_ptr<CaresResolver> resolver;
+    Classifier classifier(settings, known, list);
+    classifier.setMailboxNumber(mailbox);
+    if (settings.options().validDomains) {
+        resolver = settings.options().dnsServer.isEmpty()
+                       ? std::make_unique<CaresResolver>()
+                       : std::make_unique<CaresResolver>(settings.options().dnsServer);
+        domains.setResolver(resolver.get());
+        classifier.setDomainCheck(&domains);
+    }
+    QEventLoop loop;
+    QObject::connect(&classifier, &Classifier::idle, &loop, &QEventLoop::quit);
+    auto waitForClassifier = [&] {
+        if (classifier.isBusy())
+            loop.exec();
+    };
+
+    // As a mailbox check does: each message as it arrives, then all once more.
+    for (const MessageFile &file : files) {
+        list.append(MessageRow::fromHeader(HeaderBlock::fromMessage(file.bytes), listedSize(file.bytes)));
+        classifier.MarkForDeletion(list.count() - 1);
+    }
+    classifier.MarkForDeletion(-1);
+    waitForClassifier();
+
+    QList<QStringList> explanations(list.count());
+    if (explain) {
+        for (int i = 0; i < list.count(); ++i)
+            classifier.Why1Click(i,
+                                 [&explanations, i](const QStringList &lines) { explanations[i] = lines; });
+        waitForClassifier();
+    }
+
+    for (int i = 0; i < list.count(); ++i) {
+        const MessageRow &row = list.row(i);
+        const QStringList fields = {
+            QString::number(i + 1), QString::number(row.mark), QString::number(row.size), field(row.sender),
+            field(row.realName),    field(row.dateText),       field(row.subject)};
+        out << fields.join(u'\t') << '\n';
+        for (const QString &line : std::as_const(explanations[i]))
+            out << "  " << field(line) << '\n';
+    }
+    return status;
+}
+
+} // namespace ClassifyCommand

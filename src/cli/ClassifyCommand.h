@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+class DataFolder;
+
+// `classify [--explain] [--mailbox N] PATH...`: marks message files as a
+// mailbox check would, with the rules and options of the data folder, and
+// writes one tab-separated line per message. Nothing is written to disk.
+namespace ClassifyCommand {
+
+// 0; 1 when a file could not be read (the others are listed) or the rules
+// could not be loaded (nothing is listed); 2 for a wrong command line.
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+// A message's size as a POP3 server lists it: each bare LF counts as CR LF.
+qint64 listedSize(const QByteArray &message);
+
+} // namespace ClassifyCommand

@@ -1,0 +1,85 @@
+#include "Cli.h"
+
+#include "ClassifyCommand.h"
+#include "core/DataFolder.h"
+
+#include <functional>
+
+namespace Cli {
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    const char *synopsis;
+    std::function<int(const DataFolder &, const QStringList &, QTextStream &, QTextStream &)> run;
+};
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"classify", "classify [--explain] [--mailbox N] PATH...",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return ClassifyCommand::run(folder, args, out, err);
+         }},
+    };
+    return list;
+}
+
+int wrongUsage(QTextStream &err, const QString &problem)
+{
+    err << "vexilo-cli: " << problem << '\n' << usage();
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+QString usage()
+{
+    QString text = QStringLiteral("Usage: vexilo-cli [--home DIR] COMMAND [OPTIONS]\n\nCommands:\n");
+    for (const Command &c : commands())
+        text += QStringLiteral("  ") + QLatin1String(c.synopsis) + u'\n';
+    text += QStringLiteral("\n--home DIR names the data folder (default: $VEXILO_HOME, then the user's data "
+                           "folder).\n");
+    return text;
+}
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QString home;
+    qsizetype i = 0;
+    for (; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == u"--home") {
+            if (i + 1 >= arguments.size())
+                return wrongUsage(err, QStringLiteral("--home needs a folder"));
+            home = arguments.at(++i);
+        } else if (arg.startsWith(u"--home=")) {
+            home = arg.mid(7);
+        } else if (arg == u"--help" || arg == u"-h") {
+            out << usage();
+            out.flush();
+            return 0;
+        } else if (arg.startsWith(u'-')) {
+            return wrongUsage(err, QStringLiteral("unknown option ") + arg);
+        } else {
+            break;
+        }
+    }
+    if (i >= arguments.size())
+        return wrongUsage(err, QStringLiteral("no command given"));
+    const QString name = arguments.at(i);
+    for (const Command &c : commands()) {
+        if (name == QLatin1String(c.name)) {
+            const int status = c.run(DataFolder::resolve(home), arguments.mid(i + 1), out, err);
+            out.flush();
+            err.flush();
+            return status;
+        }
+    }
+    return wrongUsage(err, QStringLiteral("unknown command ") + name);
+}
+
+} // namespace Cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// vexilo-cli: global options (--home DIR) come before the command; each
+// command parses the rest. Returns the exit status.
+namespace Cli {
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
+QString usage();
+
+} // namespace Cli
