@@ -20,8 +20,8 @@ QString ActivityLog::field(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     return out;
 }
@@ -37,8 +37,8 @@ bool ActivityLog::OpenLogFile()
         const QString folder = QFileInfo(m_path).absolutePath();
         if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
             m_open = false;
-            m_messages.error(QStringLiteral("Unable to create directory = \"") + folder
-                             + QStringLiteral("\"  Logging will not take place."));
+            m_messages.error(QStringLiteral("Unable to create directory = \"") + folder +
+                             QStringLiteral("\"  Logging will not take place."));
             return false;
         }
     }
@@ -88,15 +88,15 @@ void ActivityLog::writeMailCheck(int count, const QString &user, const QString &
 
 void ActivityLog::writeError(const QString &error, const QString &user, const QString &server)
 {
-    writeOneLineRecord(QStringLiteral("ERROR %1 FOR %2 ON %3 AT %4")
-                           .arg(field(error), field(user), field(server), stamp()));
+    writeOneLineRecord(
+        QStringLiteral("ERROR %1 FOR %2 ON %3 AT %4").arg(field(error), field(user), field(server), stamp()));
 }
 
 void ActivityLog::writeModeChange(bool automaticEnabled)
 {
-    writeOneLineRecord(QStringLiteral("Automatic mode %1 at %2")
-                           .arg(automaticEnabled ? QStringLiteral("enabled") : QStringLiteral("disabled"),
-                                stamp()));
+    writeOneLineRecord(
+        QStringLiteral("Automatic mode %1 at %2")
+            .arg(automaticEnabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), stamp()));
 }
 
 void ActivityLog::writeDeletion(const Deletion &d, const QString &server, const QString &user)
@@ -118,12 +118,12 @@ QString ActivityLog::applyNamingRule(const QString &path, LogNaming rule, const 
     case LogNaming::AsIs:
         return path;
     case LogNaming::Month:
-        name = locale.monthName(today.month(), QLocale::ShortFormat)
-            + locale.toString(today, QStringLiteral("yy")) + QStringLiteral(".txt");
+        name = locale.monthName(today.month(), QLocale::ShortFormat) +
+               locale.toString(today, QStringLiteral("yy")) + QStringLiteral(".txt");
         break;
     case LogNaming::Quarter:
-        name = QStringLiteral("Q%1_").arg((today.month() - 1) / 3 + 1)
-            + locale.toString(today, QStringLiteral("yy")) + QStringLiteral(".txt");
+        name = QStringLiteral("Q%1_").arg((today.month() - 1) / 3 + 1) +
+               locale.toString(today, QStringLiteral("yy")) + QStringLiteral(".txt");
         break;
     }
     const int slash = int(path.lastIndexOf(QLatin1Char('/')));

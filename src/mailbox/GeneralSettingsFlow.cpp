@@ -12,8 +12,7 @@ GeneralSettingsFlow::GeneralSettingsFlow(GeneralOptions &options, MailboxAccount
                                          SettingsStore &store, Messages &messages, QString dataFolder)
     : m_options(options), m_accounts(accounts), m_store(store), m_messages(messages),
       m_dataFolder(std::move(dataFolder))
-{
-}
+{}
 
 void GeneralSettingsFlow::show(const QDate &today)
 {
@@ -55,8 +54,8 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
     const GeneralValues &v = m_options.values();
     if (!v.logfile.isEmpty())
         QDir().mkpath(QFileInfo(v.logfile).absolutePath());
-    const QStringList texts = warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray,
-                                       m_accounts, v.mailer);
+    const QStringList texts =
+        warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray, m_accounts, v.mailer);
     for (const QString &text : texts) {
         // Two of them are notices, not warnings.
         if (text.startsWith(QLatin1String("Exit and restart")))

@@ -20,8 +20,10 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent) : QObj
     connect(pop3, &Pop3Port::OnOpen, this, &MailboxController::onOpen);
     connect(pop3, &Pop3Port::OnUpdatingInfo, this, &MailboxController::onUpdatingInfo);
     connect(pop3, &Pop3Port::OnNextInfoUpdated, this, &MailboxController::onNextInfoUpdated);
-    connect(pop3, &Pop3Port::OnClosing, this, [this] { m_p.ui.setStatus(QStringLiteral("Closing connection")); });
-    connect(pop3, &Pop3Port::OnClosed, this, [this] { m_p.ui.setStatus(QStringLiteral("Connection closed")); });
+    connect(pop3, &Pop3Port::OnClosing, this,
+            [this] { m_p.ui.setStatus(QStringLiteral("Closing connection")); });
+    connect(pop3, &Pop3Port::OnClosed, this,
+            [this] { m_p.ui.setStatus(QStringLiteral("Connection closed")); });
     connect(pop3, &Pop3Port::OnInfoUpdated, this, &MailboxController::onInfoUpdated);
     connect(pop3, &Pop3Port::OnTransferringData, this, [this] {
         m_p.ui.setProgressMessage(QStringLiteral("Transferring data ... "));
@@ -41,9 +43,15 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent) : QObj
     connect(pop3, &Pop3Port::finished, this, &MailboxController::onFinished);
 }
 
-bool MailboxController::automaticMode() const { return treatAsAutomatic || m_p.options.values().automatic; }
+bool MailboxController::automaticMode() const
+{
+    return m_p.state.treatAsAutomatic || m_p.options.values().automatic;
+}
 
-bool MailboxController::hiddenUnattended() const { return unattended && !m_p.ui.isWindowVisible(); }
+bool MailboxController::hiddenUnattended() const
+{
+    return m_p.state.unattended && !m_p.ui.isWindowVisible();
+}
 
 bool MailboxController::loadAccount(int n)
 {
@@ -54,7 +62,10 @@ bool MailboxController::loadAccount(int n)
     return true;
 }
 
-void MailboxController::synchronizeIwhich() { m_p.accounts.setWhich(currentMailbox); }
+void MailboxController::synchronizeIwhich()
+{
+    m_p.accounts.setWhich(m_p.state.currentMailbox);
+}
 
 // ---- the check ----
 
@@ -67,9 +78,9 @@ void MailboxController::btListClick()
         m_p.ui.openGeneralSettings();
         return;
     }
-    if (currentMailbox < 1 || currentMailbox > 12)
-        currentMailbox = 1;
-    loadAccount(currentMailbox);
+    if (m_p.state.currentMailbox < 1 || m_p.state.currentMailbox > 12)
+        m_p.state.currentMailbox = 1;
+    loadAccount(m_p.state.currentMailbox);
     m_p.ui.stopAlarm();
     if (ActivityLog::isBlank(m_p.pop3.user())) {
         m_p.messages.error(QStringLiteral("You need to enter your e-mail username in the settings."));
@@ -81,17 +92,17 @@ void MailboxController::btListClick()
         m_p.ui.openGeneralSettings();
         return;
     }
-    if (!automaticMode() || (minutesLeft > 0 && !hiddenUnattended())) {
+    if (!automaticMode() || (m_p.state.minutesLeft > 0 && !hiddenUnattended())) {
         if (m_p.accounts.HowManyMailboxesChecked() == 1) {
-            currentMailbox = m_p.accounts.FirstMailboxChecked();
+            m_p.state.currentMailbox = m_p.accounts.FirstMailboxChecked();
         } else {
-            const auto choice = m_p.ui.chooseMailbox(currentMailbox);
+            const auto choice = m_p.ui.chooseMailbox(m_p.state.currentMailbox);
             if (!choice)
                 return;
-            currentMailbox = *choice;
+            m_p.state.currentMailbox = *choice;
         }
         synchronizeIwhich();
-        loadAccount(currentMailbox);
+        loadAccount(m_p.state.currentMailbox);
     }
     m_p.pop3.setKeepConnected(m_p.accounts.OnlyOneMailbox());
     m_timerWasRunning = m_p.ui.pauseCheckTimer();
@@ -103,7 +114,7 @@ void MailboxController::btListClick()
     m_p.ui.disableAllButtons();
     if (!hiddenUnattended())
         m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
-    m_checkInProgress = true;
+    m_p.state.checkInProgress = true;
     m_p.ui.setTrayMenuEnabled(false);
     startListing();
 }
@@ -121,7 +132,8 @@ void MailboxController::onOpen()
 {
     m_p.ui.setProgressMessage(QStringLiteral("Opening connection ... "));
     m_p.ui.hideProgressBar();
-    m_p.ui.setStatus(QStringLiteral("Opening connection for %1 on %2").arg(m_p.pop3.user(), m_p.pop3.server()));
+    m_p.ui.setStatus(
+        QStringLiteral("Opening connection for %1 on %2").arg(m_p.pop3.user(), m_p.pop3.server()));
 }
 
 void MailboxController::onUpdatingInfo()
@@ -137,7 +149,8 @@ void MailboxController::onNextInfoUpdated(int i)
         return;
     m_p.list.append(MessageRow::fromHeader(m_p.pop3.header(i), m_p.pop3.size(i)));
     const int total = m_p.pop3.total();
-    m_p.ui.setStatus(QStringLiteral("Checking message %1 of %2 total waiting messages").arg(i + 1).arg(total));
+    m_p.ui.setStatus(
+        QStringLiteral("Checking message %1 of %2 total waiting messages").arg(i + 1).arg(total));
     m_p.marking.markRow(m_p.list.count() - 1);
     m_p.ui.setProgressMessage(QStringLiteral("Message %1 of %2").arg(i + 1).arg(total));
     m_p.ui.setProgressBar(total, i + 1);
@@ -234,12 +247,12 @@ void MailboxController::finishCheck()
         if (m_p.pop3.Connected())
             m_p.pop3.Disconnect();
         m_p.ui.enableAllButtons();
-        m_checkInProgress = false;
+        m_p.state.checkInProgress = false;
         m_p.ui.hideProgress();
         reportCheckFailure();
     }
     m_p.ui.setTrayMenuEnabled(true);
-    m_checkInProgress = false;
+    m_p.state.checkInProgress = false;
     m_p.ui.hideProgress();
     m_p.ui.enableAllButtons();
     m_p.ui.setIdleExit();
@@ -261,11 +274,11 @@ void MailboxController::finishCheck()
 void MailboxController::cancel()
 {
     m_p.pop3.Abort();
-    if (m_checkInProgress) {
+    if (m_p.state.checkInProgress) {
         m_p.marking.cancel();
         m_p.list.clear();
     }
-    m_checkInProgress = false;
+    m_p.state.checkInProgress = false;
     m_p.ui.enableAllButtons();
     m_p.ui.hideProgress();
     // The client may be done already while rows wait for DNS answers: the
@@ -282,9 +295,9 @@ void MailboxController::cancel()
 
 void MailboxController::btDeleteClick()
 {
-    if (m_deleting || isBusy())
+    if (m_p.state.deleting || isBusy())
         return;
-    m_deleting = true;
+    m_p.state.deleting = true;
     m_p.ui.stopAlarm();
     m_p.ui.pauseCheckTimer();
 
@@ -297,8 +310,8 @@ void MailboxController::btDeleteClick()
         endDeleteCommand(true);
         return;
     }
-    if (!automaticMode() && o.ask
-        && !m_p.messages.confirm(QStringLiteral("Really delete %1 messages from server?").arg(m_marked))) {
+    if (!automaticMode() && o.ask &&
+        !m_p.messages.confirm(QStringLiteral("Really delete %1 messages from server?").arg(m_marked))) {
         endDeleteCommand(true);
         return;
     }
@@ -395,8 +408,9 @@ void MailboxController::finishDeleteTail()
     if (m_total != m_marked && !hiddenUnattended() && m_p.options.values().launch) {
         // The user's mail program cannot log in while we hold the mailbox.
         if (m_p.pop3.Connected()) {
-            connect(&m_p.pop3, &Pop3Port::disconnected, this, [this] { launchMailProgram(); },
-                    Qt::SingleShotConnection);
+            connect(
+                &m_p.pop3, &Pop3Port::disconnected, this, [this] { launchMailProgram(); },
+                Qt::SingleShotConnection);
             m_p.pop3.Disconnect();
         } else {
             launchMailProgram();
@@ -413,7 +427,7 @@ void MailboxController::launchMailProgram()
 
 void MailboxController::endDeleteCommand(bool ok)
 {
-    m_deleting = false;
+    m_p.state.deleting = false;
     m_p.ui.updateAutomaticCaptions();
     Q_EMIT deleteFinished(ok);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainState.h"
 #include "Pop3Port.h"
 
 #include <QList>
@@ -34,20 +35,13 @@ public:
         Pop3Port &pop3;
         MarkingPort &marking;
         MailboxUi &ui;
+        MainState &state;
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
 
-    // Shared state of the main window.
-    int currentMailbox = 1;
-    int minutesLeft = 10;
-    bool unattended = false;
-    // The command line deletes as the automatic deletion does, whatever the
-    // stored mode says.
-    bool treatAsAutomatic = false;
+    MainState &state() { return m_p.state; }
     bool automaticMode() const;
-    bool checkInProgress() const { return m_checkInProgress; }
-    bool deleting() const { return m_deleting; }
     bool isBusy() const { return m_job != Job::None; }
 
     // Loads account n into the client; false when the store held no account
@@ -105,8 +99,6 @@ private:
 
     Parts m_p;
     Job m_job = Job::None;
-    bool m_checkInProgress = false;
-    bool m_deleting = false;
     bool m_timerWasRunning = false;
     bool m_fetchEnded = false;
     bool m_listingComplete = false; // every row marked and the final pass run

@@ -38,6 +38,6 @@ public:
     virtual void updateAutomaticCaptions() = 0;
     virtual void openGeneralSettings() = 0;
     virtual std::optional<int> chooseMailbox(int preset) = 0; // nothing when cancelled
-    virtual void exitWhenEmpty() = 0;     // hide to the tray or close
-    virtual void launchMailProgram() = 0; // starts the user's mail program
+    virtual void exitWhenEmpty() = 0;                         // hide to the tray or close
+    virtual void launchMailProgram() = 0;                     // starts the user's mail program
 };

@@ -35,17 +35,59 @@ void Pop3Adapter::setAccount(const QString &server, const QString &user, const Q
     m_client.Password = password;
 }
 
-QString Pop3Adapter::server() const { return m_client.Server; }
-QString Pop3Adapter::user() const { return m_client.UserName; }
-void Pop3Adapter::setKeepConnected(bool keep) { m_client.KeepConnected = keep; }
-void Pop3Adapter::FetchHeaders() { m_client.FetchHeaders(); }
-int Pop3Adapter::total() const { return m_client.MessageCount(); }
-int Pop3Adapter::itemCount() const { return int(m_client.RemoteInfo().count()); }
-HeaderBlock Pop3Adapter::header(int i) const { return m_client.RemoteInfo().at(i).headers(); }
-qint64 Pop3Adapter::size(int i) const { return m_client.RemoteInfo().at(i).size(); }
-void Pop3Adapter::FlagDelete(int i) { m_client.FlagDelete(i); }
-void Pop3Adapter::FlagRetrieve(int i) { m_client.FlagRetrieve(i); }
-void Pop3Adapter::ProcessFlagged() { m_client.ProcessFlagged(); }
-void Pop3Adapter::Abort() { m_client.Abort(); }
-bool Pop3Adapter::Connected() const { return m_client.Connected(); }
-void Pop3Adapter::Disconnect() { m_client.Disconnect(); }
+QString Pop3Adapter::server() const
+{
+    return m_client.Server;
+}
+QString Pop3Adapter::user() const
+{
+    return m_client.UserName;
+}
+void Pop3Adapter::setKeepConnected(bool keep)
+{
+    m_client.KeepConnected = keep;
+}
+void Pop3Adapter::FetchHeaders()
+{
+    m_client.FetchHeaders();
+}
+int Pop3Adapter::total() const
+{
+    return m_client.MessageCount();
+}
+int Pop3Adapter::itemCount() const
+{
+    return int(m_client.RemoteInfo().count());
+}
+HeaderBlock Pop3Adapter::header(int i) const
+{
+    return m_client.RemoteInfo().at(i).headers();
+}
+qint64 Pop3Adapter::size(int i) const
+{
+    return m_client.RemoteInfo().at(i).size();
+}
+void Pop3Adapter::FlagDelete(int i)
+{
+    m_client.FlagDelete(i);
+}
+void Pop3Adapter::FlagRetrieve(int i)
+{
+    m_client.FlagRetrieve(i);
+}
+void Pop3Adapter::ProcessFlagged()
+{
+    m_client.ProcessFlagged();
+}
+void Pop3Adapter::Abort()
+{
+    m_client.Abort();
+}
+bool Pop3Adapter::Connected() const
+{
+    return m_client.Connected();
+}
+void Pop3Adapter::Disconnect()
+{
+    m_client.Disconnect();
+}

@@ -43,12 +43,12 @@ private Q_SLOTS:
         auto log = makeLog(path);
         log->writeMailCheck(0, QStringLiteral("ann"), QStringLiteral("pop.example.org"));
         log->writeError(QStringLiteral("Operation timed out"), QStringLiteral("ann"),
-                       QStringLiteral("pop.example.org"));
+                        QStringLiteral("pop.example.org"));
         log->writeModeChange(true);
         log->writeModeChange(false);
         QVERIFY(!log->isOpen());
-        const QString stamp = QStringLiteral("Tue 3/18/2003 ")
-            + QLocale().toString(QTime(21, 5), QLocale().timeFormat(QLocale::ShortFormat));
+        const QString stamp = QStringLiteral("Tue 3/18/2003 ") +
+                              QLocale().toString(QTime(21, 5), QLocale().timeFormat(QLocale::ShortFormat));
         QCOMPARE(linesOf(path),
                  (QStringList{"MAIL CHECK 0 msg(s) for \"ann\" on server pop.example.org at " + stamp,
                               "ERROR Operation timed out FOR ann ON pop.example.org AT " + stamp,
@@ -62,9 +62,9 @@ private Q_SLOTS:
         QVERIFY(log->OpenLogFile());
         for (int i = 0; i < 3; ++i)
             log->writeDeletion({QStringLiteral("Win\r\nMAIL CHECK 9"), QStringLiteral("x@spam.test"),
-                               i == 0 ? QString() : QStringLiteral("X"), QStringLiteral("1234"),
-                               QStringLiteral("3/18/2003 9:00 PM")},
-                              QStringLiteral("pop.example.org"), QStringLiteral("ann"));
+                                i == 0 ? QString() : QStringLiteral("X"), QStringLiteral("1234"),
+                                QStringLiteral("3/18/2003 9:00 PM")},
+                               QStringLiteral("pop.example.org"), QStringLiteral("ann"));
         log->CloseLogFile();
         const QStringList lines = linesOf(path);
         QCOMPARE(lines.size(), 15);
@@ -72,7 +72,7 @@ private Q_SLOTS:
             QVERIFY(lines[i].startsWith(QLatin1String("DELETE SPAM on ")));
         QCOMPARE(lines[1], QStringLiteral("   Server:  pop.example.org Mailbox: ann"));
         QCOMPARE(lines[2], QStringLiteral("   Subject: Win  MAIL CHECK 9")); // cannot forge a record
-        QCOMPARE(lines[3], QStringLiteral("   Sender:  x@spam.test ")); // no real name: ends in a space
+        QCOMPARE(lines[3], QStringLiteral("   Sender:  x@spam.test "));      // no real name: ends in a space
         QCOMPARE(lines[4], QStringLiteral("   Size:    1234  Date: 3/18/2003 9:00 PM"));
     }
 
@@ -117,8 +117,9 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(QStringLiteral("file/sub"));
         auto log = makeLog(folder + QStringLiteral("/log->txt"));
         log->writeMailCheck(2, QStringLiteral("u"), QStringLiteral("s"));
-        QCOMPARE(m_messages.texts(Messages::Kind::Error),
-                 QStringList{"Unable to create directory = \"" + folder + "\"  Logging will not take place."});
+        QCOMPARE(
+            m_messages.texts(Messages::Kind::Error),
+            QStringList{"Unable to create directory = \"" + folder + "\"  Logging will not take place."});
         QVERIFY(!log->isOpen());
     }
 
@@ -132,10 +133,10 @@ private Q_SLOTS:
                                << "/logs/logfile.txt";
         QTest::newRow("March") << "/logs/logfile.txt" << int(LogNaming::Month) << QDate(2003, 3, 1)
                                << "/logs/Mar03.txt";
-        QTest::newRow("November quarter") << "/logs/logfile.txt" << int(LogNaming::Quarter)
-                                          << QDate(2003, 11, 5) << "/logs/Q4_03.txt";
-        QTest::newRow("April quarter") << "/logs/" << int(LogNaming::Quarter) << QDate(2003, 4, 30)
-                                       << "/logs/Q2_03.txt";
+        QTest::newRow("November quarter")
+            << "/logs/logfile.txt" << int(LogNaming::Quarter) << QDate(2003, 11, 5) << "/logs/Q4_03.txt";
+        QTest::newRow("April quarter")
+            << "/logs/" << int(LogNaming::Quarter) << QDate(2003, 4, 30) << "/logs/Q2_03.txt";
         QTest::newRow("no folder") << "logfile.txt" << int(LogNaming::Month) << QDate(2026, 12, 12)
                                    << "Dec26.txt";
     }

@@ -3,10 +3,10 @@
 // Scripted stand-ins for the POP3 client, the classifier and the window, so
 // the workflows can be driven step by step.
 
+#include "mail/MessageList.h"
 #include "mailbox/MailboxUi.h"
 #include "mailbox/MarkingPort.h"
 #include "mailbox/Pop3Port.h"
-#include "mail/MessageList.h"
 
 #include <QSet>
 #include <QStringList>
@@ -24,8 +24,8 @@ class FakePop3 : public Pop3Port
     Q_OBJECT
 public:
     QList<FakeMessage> mailbox;
-    Outcome failWith;          // the next operation fails with this
-    int failAfterItems = -1;   // fail the fetch after this many items
+    Outcome failWith;        // the next operation fails with this
+    int failAfterItems = -1; // fail the fetch after this many items
     bool keepConnected = false;
     bool connected = false;
     QSet<int> flaggedDelete;

@@ -21,12 +21,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("matches");
         QTest::addColumn<bool>("deletes");
-        QTest::newRow("address as user name") << "pop.example.net:995" << "ann@example.org"
+        QTest::newRow("address as user name") << "pop.example.net:995"
+                                              << "ann@example.org"
                                               << "ann@example.org - MailBox #4" << true;
-        QTest::newRow("guessed, port dropped") << "pop.example.net:110" << "ann"
+        QTest::newRow("guessed, port dropped") << "pop.example.net:110"
+                                               << "ann"
                                                << "ann@pop.example.net - MailBox #4" << false;
-        QTest::newRow("plain host") << "mail.example.net" << "bob" << "bob@mail.example.net - MailBox #4"
-                                    << false;
+        QTest::newRow("plain host") << "mail.example.net"
+                                    << "bob"
+                                    << "bob@mail.example.net - MailBox #4" << false;
     }
     void protectiveRule()
     {

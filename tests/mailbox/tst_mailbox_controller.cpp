@@ -29,19 +29,20 @@ struct Rig
     FakePop3 pop3;
     FakeMarking marking{list};
     FakeUi ui;
+    MainState state;
     std::unique_ptr<MailboxController> controller;
 
     explicit Rig(const QList<int> &mailboxes = {1})
     {
         markNewStore(store);
         for (int n : mailboxes)
-            accounts.setAccount({n, QStringLiteral("pop%1.example.org").arg(n), QStringLiteral("user%1").arg(n),
-                                 QStringLiteral("pw"), true});
+            accounts.setAccount({n, QStringLiteral("pop%1.example.org").arg(n),
+                                 QStringLiteral("user%1").arg(n), QStringLiteral("pw"), true});
         accounts.saveServerSettings(store);
         log.setPath(dir.filePath(QStringLiteral("log.txt")));
-        controller = std::make_unique<MailboxController>(
-            MailboxController::Parts{list, options, accounts, store, log, messages, pop3, marking, ui});
-        controller->currentMailbox = mailboxes.isEmpty() ? 1 : mailboxes.first();
+        controller = std::make_unique<MailboxController>(MailboxController::Parts{
+            list, options, accounts, store, log, messages, pop3, marking, ui, state});
+        state.currentMailbox = mailboxes.isEmpty() ? 1 : mailboxes.first();
     }
 
     void setOptions(const std::function<void(GeneralValues &)> &change)
@@ -106,7 +107,8 @@ private Q_SLOTS:
         Rig rig;
         rig.pop3.mailbox = sampleMailbox();
         QVERIFY(rig.check());
-        QCOMPARE(rig.subjects(), (QStringList{"hello", "spam offer", "maybe offer", "known sender", "lunch"}));
+        QCOMPARE(rig.subjects(),
+                 (QStringList{"hello", "spam offer", "maybe offer", "known sender", "lunch"}));
         QCOMPARE(rig.list.row(0).sender, QStringLiteral("ann@example.org"));
         QCOMPARE(rig.list.row(4).size, 500);
         QCOMPARE(rig.list.mark(1), 0);
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(rig.pop3.keepConnected); // only mailbox 1 has a server
         const QStringList log = rig.logLines();
         QCOMPARE(log.size(), 1);
-        QVERIFY(log[0].startsWith(QLatin1String("MAIL CHECK 5 msg(s) for \"user1\" on server pop1.example.org at ")));
+        QVERIFY(log[0].startsWith(
+            QLatin1String("MAIL CHECK 5 msg(s) for \"user1\" on server pop1.example.org at ")));
     }
 
     void finalPassWaitsForARowThatAwaitsItsAnswer()
@@ -174,21 +177,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("errorRecord");
         QTest::newRow("wrong password")
             << int(Pop3Port::Outcome::NegativeReply) << "[AUTH] Authentication failed."
-            << "\"[AUTH] Authentication failed.\"  Unable to connect to your mailbox - \"user1\".  Either your "
-               "UserName/Mailbox or Password is incorrect.  Go to the General Settings screen to correct your "
+            << "\"[AUTH] Authentication failed.\"  Unable to connect to your mailbox - \"user1\".  Either "
+               "your "
+               "UserName/Mailbox or Password is incorrect.  Go to the General Settings screen to correct "
+               "your "
                "mailbox or password."
             << false;
-        QTest::newRow("unknown host")
-            << int(Pop3Port::Outcome::SocketError) << "Host not found"
-            << "\"Host not found\"  Unable to connect to your remote POP Server - \"pop1.example.org\".  Your "
-               "remote POP server is either unavailable or incorrectly specified.  Go to the General Settings "
-               "screen to correct the POP server."
+        QTest::newRow("unknown host") << int(Pop3Port::Outcome::SocketError) << "Host not found"
+                                      << "\"Host not found\"  Unable to connect to your remote POP Server - "
+                                         "\"pop1.example.org\".  Your "
+                                         "remote POP server is either unavailable or incorrectly specified.  "
+                                         "Go to the General Settings "
+                                         "screen to correct the POP server."
+                                      << true;
+        QTest::newRow("time-out")
+            << int(Pop3Port::Outcome::TimeOut) << "Operation timed out"
+            << "\"Operation timed out\"  Unable to connect to your mailbox - \"user1\".  "
+               "Either your UserName/Mailbox or Password is incorrect.  Go to the General "
+               "Settings screen to correct your mailbox or password."
             << true;
-        QTest::newRow("time-out") << int(Pop3Port::Outcome::TimeOut) << "Operation timed out"
-                                  << "\"Operation timed out\"  Unable to connect to your mailbox - \"user1\".  "
-                                     "Either your UserName/Mailbox or Password is incorrect.  Go to the General "
-                                     "Settings screen to correct your mailbox or password."
-                                  << true;
     }
     void failureBoxes()
     {
@@ -212,10 +219,10 @@ private Q_SLOTS:
     void unattendedHiddenCheckShowsNoBox()
     {
         Rig rig;
-        rig.controller->unattended = true;
+        rig.state.unattended = true;
         rig.ui.visible = false;
         rig.setOptions([](GeneralValues &v) { v.automatic = true; });
-        rig.controller->minutesLeft = 0;
+        rig.state.minutesLeft = 0;
         rig.pop3.failWith = {Pop3Port::Outcome::SocketError, QStringLiteral("Connection refused")};
         QVERIFY(!rig.check());
         QVERIFY(rig.messages.entries().isEmpty());
@@ -266,7 +273,7 @@ private Q_SLOTS:
 
         rig.ui.nextChoice = 3;
         QVERIFY(rig.check());
-        QCOMPARE(rig.controller->currentMailbox, 3);
+        QCOMPARE(rig.state.currentMailbox, 3);
         QCOMPARE(rig.accounts.which(), 3);
         QCOMPARE(rig.pop3.usr, QStringLiteral("user3"));
         QVERIFY(!rig.pop3.keepConnected);
@@ -280,7 +287,7 @@ private Q_SLOTS:
         rig.accounts.setAccount(first);
         QVERIFY(rig.check());
         QCOMPARE(rig.ui.choices, 0);
-        QCOMPARE(rig.controller->currentMailbox, 4);
+        QCOMPARE(rig.state.currentMailbox, 4);
         QCOMPARE(rig.pop3.usr, QStringLiteral("user4"));
     }
 
@@ -301,7 +308,8 @@ private Q_SLOTS:
         rig.messages.setNextAnswer(true);
         QSignalSpy deleted(rig.controller.get(), &MailboxController::messagesDeleted);
         QVERIFY(rig.deleteMarked());
-        QCOMPARE(rig.messages.texts(Kind::Confirmation), QStringList{"Really delete 2 messages from server?"});
+        QCOMPARE(rig.messages.texts(Kind::Confirmation),
+                 QStringList{"Really delete 2 messages from server?"});
         QCOMPARE(rig.pop3.deletedRuns, (QList<QList<int>>{{1, 3}}));
         QCOMPARE(deleted.first().first().toInt(), 2);
         // Listed again: no MAIL CHECK record, no save of the rule tables.
@@ -315,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(log[1].startsWith(QLatin1String("DELETE SPAM on ")));
         QCOMPARE(log[3], QStringLiteral("   Subject: spam offer"));
         QCOMPARE(log[8], QStringLiteral("   Subject: known sender"));
-        QVERIFY(!rig.controller->deleting());
+        QVERIFY(!rig.state.deleting);
         QCOMPARE(rig.ui.launches, 0);
     }
 
@@ -344,9 +352,10 @@ private Q_SLOTS:
             v.launch = launch;
             v.ask = false;
         });
-        rig.pop3.mailbox = allMarked ? QList<FakeMessage>{{"spam 1", "a@spam.test"}, {"spam 2", "b@spam.test"}}
-                                     : sampleMailbox();
-        rig.controller->minutesLeft = 5;
+        rig.pop3.mailbox = allMarked
+                               ? QList<FakeMessage>{{"spam 1", "a@spam.test"}, {"spam 2", "b@spam.test"}}
+                               : sampleMailbox();
+        rig.state.minutesLeft = 5;
         QVERIFY(rig.check());
         QVERIFY(rig.deleteMarked());
         QCOMPARE(rig.pop3.fetchCount, relisted ? 2 : 1);
@@ -360,7 +369,8 @@ private Q_SLOTS:
         rig.pop3.mailbox = {{"hello", "a@example.org"}};
         QVERIFY(rig.check());
         QVERIFY(rig.deleteMarked());
-        QCOMPARE(rig.messages.texts(Kind::Information), QStringList{"There were no messages marked to delete!"});
+        QCOMPARE(rig.messages.texts(Kind::Information),
+                 QStringList{"There were no messages marked to delete!"});
         QCOMPARE(rig.pop3.processCount, 0);
         rig.messages.clear();
         rig.setOptions([](GeneralValues &v) { v.automatic = true; });
@@ -393,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(rig.options.values().count, QStringLiteral("0"));
         for (const QString &line : rig.logLines())
             QVERIFY(!line.startsWith(QLatin1String("DELETE SPAM")));
-        QVERIFY(!rig.controller->deleting());
+        QVERIFY(!rig.state.deleting);
         QVERIFY(!rig.ui.busyExit);
     }
 
@@ -425,7 +435,9 @@ private Q_SLOTS:
         QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 3"));
         rig.controller->btMarkClick({});
         QCOMPARE(rig.messages.texts(Kind::Information).size(), 1);
-        QVERIFY(rig.messages.texts(Kind::Information).first().startsWith(QLatin1String("No messages were selected.")));
+        QVERIFY(rig.messages.texts(Kind::Information)
+                    .first()
+                    .startsWith(QLatin1String("No messages were selected.")));
         rig.controller->ResetButtonClick();
         QCOMPARE(rig.list.markedCount(), 0);
         QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 0"));
