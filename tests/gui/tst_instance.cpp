@@ -1,4 +1,4 @@
-#include "InstanceGuard.h"
+#include "core/InstanceGuard.h"
 #include "ProgramFixture.h"
 
 #include <QDirIterator>

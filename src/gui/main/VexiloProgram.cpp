@@ -1,7 +1,7 @@
 #include "VexiloProgram.h"
 
 #include "HelpSystem.h"
-#include "InstanceGuard.h"
+#include "core/InstanceGuard.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 #include "core/Messages.h"

@@ -22,6 +22,8 @@ public:
     QString serverName() const { return m_name; }
 
     static QString serverNameFor(const QString &dataFolder);
+    // Whether a window program runs on the folder, without disturbing it.
+    static bool isRunning(const QString &dataFolder);
 
 Q_SIGNALS:
     // A later start asked this program to show its window.

@@ -41,6 +41,15 @@ QString InstanceGuard::serverNameFor(const QString &dataFolder)
     return socketFolder() + QStringLiteral("/vexilo-") + QString::fromLatin1(hash);
 }
 
+bool InstanceGuard::isRunning(const QString &dataFolder)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverNameFor(dataFolder));
+    const bool running = socket.waitForConnected(WaitMs);
+    socket.abort();
+    return running;
+}
+
 bool InstanceGuard::askRunningToComeForward() const
 {
     QLocalSocket socket;
