@@ -127,6 +127,8 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
 
 Classifier::~Classifier() = default;
 
+void Classifier::setDomainCheck(DomainCheck *check) { m_domains = check; }
+
 void Classifier::MarkForDeletion(int index)
 {
     if (index >= 0) {

@@ -37,7 +37,7 @@ public:
 
     // The run-long domain caches and the resolver behind them; without one the
     // domain check gives no verdict.
-    void setDomainCheck(DomainCheck *check) { m_domains = check; }
+    void setDomainCheck(DomainCheck *check);
     // The mailbox being checked, 1..12, or 0 (`serverToIndex`).
     void setMailboxNumber(int number) { m_mailbox = number; }
     int mailboxNumber() const { return m_mailbox; }

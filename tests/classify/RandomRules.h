@@ -1,0 +1,187 @@
+#pragma once
+
+// Random rule tables, header blocks and known lists for the test that compares
+// the indexed marking with the plain scan, and for the benchmark.
+
+#include "classify/KnownSpammerList.h"
+#include "classify/SpamSettings.h"
+#include "mail/MessageList.h"
+
+#include <QRandomGenerator>
+
+namespace RandomRules {
+
+struct Sizes
+{
+    int subjectRules = 2000, senderRules = 2000, headerRules = 1000;
+    int messages = 10000, knownEntries = 50000;
+    int vocabulary = 4000; // fewer words give more matches
+};
+
+class Generator
+{
+public:
+    Generator(quint32 seed, const Sizes &sizes) : m_random(seed), m_sizes(sizes)
+    {
+        static const char *const stems[] = {"free",    "cash",   "offer", "win",    "deal",
+                                            "meeting", "report", "loan",  "pills",  "invoice",
+                                            "news",    "club",   "prize", "urgent", "hello"};
+        for (int i = 0; i < sizes.vocabulary; ++i) {
+            QString w = QLatin1String(stems[i % 15]);
+            if (i >= 15)
+                w += QString::number(i);
+            m_words << w;
+        }
+    }
+
+    QString word() { return m_words.at(int(m_random.bounded(quint32(m_words.size())))); }
+    QString anyCase(const QString &w) { return pick(3) == 0 ? w.toUpper() : w; }
+    int pick(int n) { return int(m_random.bounded(quint32(n))); }
+    QString domain()
+    {
+        return word() + (pick(4) == 0 ? QStringLiteral(".test") : QStringLiteral(".example"));
+    }
+    QString address()
+    {
+        return (pick(5) == 0 ? QString::number(pick(99999)) : word()) + u'@' +
+               (pick(3) ? QString() : word() + u'.') + domain();
+    }
+
+    void fillTables(SpamSettings &settings)
+    {
+        static const char *const textOps[] = {"Contains", "Contains (whole word)", "Equals", "Starts with",
+                                              "Ends with"};
+        static const char *const subjectOps[] = {"Is blank", "Is UPPERCASE", "Contains >= 3 spaces"};
+        static const char *const senderOps[] = {"Is blank",    "Is UPPERCASE",       "All numeric",
+                                                "50% numeric", "First char numeric", "Contains >= 3 spaces"};
+        static const char *const whats[] = {"E-mail address", "Domain name", "Real name"};
+        const auto yesNo = [this] { return pick(2) ? QStringLiteral("Yes") : QStringLiteral("No"); };
+        TRuleTable &subject = settings.gridSubject();
+        for (int i = 0; i < m_sizes.subjectRules; ++i) {
+            const bool structural = pick(20) == 0;
+            const QString op = QLatin1String(structural ? subjectOps[pick(3)] : textOps[pick(5)]);
+            const QString pattern = structural ? QString() : (pick(30) == 0 ? QString() : anyCase(phrase()));
+            subject.appendRule(
+                {QString(), op, pattern, pick(4) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                 pick(5) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"), QStringLiteral("0")});
+        }
+        TRuleTable &from = settings.gridFrom();
+        for (int i = 0; i < m_sizes.senderRules; ++i) {
+            const int what = pick(3);
+            const bool structural = pick(15) == 0;
+            QString pattern;
+            if (!structural)
+                pattern = what == 1 ? (pick(2) ? domain() : QStringLiteral(".test"))
+                                    : (what == 0 ? address() : word());
+            if (what == 0 && !structural && pick(2))
+                pattern = pattern.left(pick(int(pattern.size())) + 1);
+            from.appendRule({QString(), QLatin1String(whats[what]),
+                             QLatin1String(structural ? senderOps[pick(6)] : textOps[pick(5)]),
+                             anyCase(pattern), pick(5) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             QStringLiteral("0")});
+        }
+        TRuleTable &header = settings.gridHeader();
+        for (int i = 0; i < m_sizes.headerRules; ++i) {
+            const int kind = pick(40);
+            QStringList row;
+            if (kind == 0)
+                row = {QString(), "Sender", "does not match Reply-to", "No", yesNo(), "0"};
+            else if (kind == 1)
+                row = {QString(), "Sender", "equals To field", "No", yesNo(), "0"};
+            else if (kind == 2)
+                row = {QString(),
+                       "To does not contain",
+                       word() + " - MailBox #" + QString::number(pick(3)),
+                       "No",
+                       yesNo(),
+                       "0"};
+            else
+                row = {QString(),
+                       QLatin1String(textOps[pick(5)]),
+                       headerPattern(),
+                       pick(3) == 0 ? "Yes" : "No",
+                       pick(8) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                       "0"};
+            header.appendRule(row);
+        }
+    }
+
+    QStringList knownEntries()
+    {
+        QStringList entries;
+        for (int i = 0; i < m_sizes.knownEntries; ++i)
+            entries << (pick(2) ? address() : domain());
+        return entries;
+    }
+
+    MessageRow message()
+    {
+        QStringList lines;
+        const QString from = address();
+        lines << "Return-Path: <" + from + ">";
+        for (int i = 0; i < 6; ++i)
+            lines << "Received: from " + domain() + " (" + domain() + " [192.0.2." +
+                         QString::number(pick(255)) + "])"
+                  << "\tby mx.example.net with ESMTP id " + QString::number(m_random.generate(), 16) + ";"
+                  << "\tMon, 2 Jan 2023 10:" + QString::number(10 + pick(50)) + ":00 +0000";
+        lines << "From: " + (pick(3) ? anyCase(word()) + " " + word() + " <" + from + ">" : from);
+        lines << "To: " + (pick(5) ? address() : from);
+        if (pick(3) == 0)
+            lines << "Reply-To: " + (pick(2) ? address() : from);
+        if (pick(4) == 0)
+            lines << "X-Rcpt-To: " + address();
+        lines << "Subject: " + subjectText();
+        lines << "Date: Mon, 2 Jan 2023 10:00:00 +0000";
+        lines << "Message-ID: <" + QString::number(m_random.generate(), 16) + "@" + domain() + ">";
+        lines << "X-Mailer: " + word() + " " + QString::number(pick(10));
+        lines << "MIME-Version: 1.0"
+              << "Content-Type: text/plain; charset=us-ascii";
+        return MessageRow::fromHeader(HeaderBlock(lines), 200 + pick(40000));
+    }
+
+private:
+    QString phrase()
+    {
+        QString p = word();
+        if (pick(6) == 0)
+            p += u' ' + word();
+        if (pick(10) == 0)
+            p = p.left(pick(int(p.size())) + 1);
+        return p;
+    }
+    QString headerPattern()
+    {
+        switch (pick(5)) {
+        case 0:
+            return "X-Mailer: " + word();
+        case 1:
+            return word();
+        case 2:
+            return "Received: from " + domain();
+        case 3:
+            return "Content-Type: text/plain; charset=us-ascii";
+        default:
+            return domain();
+        }
+    }
+    QString subjectText()
+    {
+        const int kind = pick(25);
+        if (kind == 0)
+            return QString();
+        if (kind == 1)
+            return "WIN   " + word().toUpper();
+        if (kind == 2)
+            return QStringLiteral("caf\u00e9 ") + word();
+        QStringList words;
+        for (int i = 0, n = 1 + pick(7); i < n; ++i)
+            words << anyCase(word());
+        return words.join(pick(8) == 0 ? QStringLiteral("-") : QStringLiteral(" "));
+    }
+
+    QRandomGenerator m_random;
+    Sizes m_sizes;
+    QStringList m_words;
+};
+
+} // namespace RandomRules

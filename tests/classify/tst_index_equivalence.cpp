@@ -1,0 +1,102 @@
+#include "RandomRules.h"
+
+#include "classify/Classifier.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// The indexes that speed up marking must give exactly what the plain scan in
+// row order gives: the same marks, hit counts and reason lines.
+class TestIndexEquivalence : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void indexedMarkingEqualsThePlainScan_data();
+    void indexedMarkingEqualsThePlainScan();
+};
+
+namespace {
+
+struct Setup
+{
+    explicit Setup(quint32 seed, const RandomRules::Sizes &sizes) : settings(dir.path())
+    {
+        RandomRules::Generator gen(seed, sizes);
+        gen.fillTables(settings);
+        known.setEntries(gen.knownEntries());
+        for (int i = 0; i < sizes.messages; ++i)
+            list.append(gen.message());
+        TSpamOptions o;
+        o.smallerOn = true;
+        o.smallerNum = 400;
+        o.largerOn = true;
+        o.largerNum = 39000;
+        o.largerCheck = false;
+        settings.setOptions(o);
+    }
+    QTemporaryDir dir;
+    SpamSettings settings;
+    KnownSpammerList known;
+    MessageList list;
+};
+
+QStringList hitColumn(const TRuleTable &table)
+{
+    QStringList hits;
+    for (int row = 1; row < table.rows(); ++row)
+        hits << table.cell(row, table.hitsColumn());
+    return hits;
+}
+
+} // namespace
+
+void TestIndexEquivalence::indexedMarkingEqualsThePlainScan_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("vocabulary");
+    QTest::addColumn<int>("mailbox");
+    QTest::newRow("few words, many matches") << 1u << 40 << 1;
+    QTest::newRow("some words") << 2u << 150 << 2;
+    QTest::newRow("many words") << 3u << 1000 << 0;
+}
+
+void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, vocabulary);
+    QFETCH(int, mailbox);
+    RandomRules::Sizes sizes;
+    sizes.subjectRules = 150;
+    sizes.senderRules = 150;
+    sizes.headerRules = 80;
+    sizes.messages = 150;
+    sizes.knownEntries = 300;
+    sizes.vocabulary = vocabulary;
+    Setup plain(seed, sizes), indexed(seed, sizes);
+    Classifier plainClassifier(plain.settings, plain.known, plain.list);
+    Classifier indexedClassifier(indexed.settings, indexed.known, indexed.list);
+    plainClassifier.setUseIndex(false);
+    for (Classifier *c : {&plainClassifier, &indexedClassifier}) {
+        c->setMailboxNumber(mailbox);
+        for (int i = 0; i < sizes.messages; ++i)
+            c->MarkForDeletion(i);
+        c->MarkForDeletion(-1);
+    }
+    int marked = 0;
+    for (int i = 0; i < sizes.messages; ++i) {
+        QCOMPARE(indexed.list.mark(i), plain.list.mark(i));
+        marked += plain.list.mark(i) >= 0;
+    }
+    QVERIFY(marked > sizes.messages / 10); // the rules do match something
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(hitColumn(*indexed.settings.tables().at(t)), hitColumn(*plain.settings.tables().at(t)));
+    for (int i = 0; i < sizes.messages; ++i) {
+        QStringList a, b;
+        plainClassifier.Why1Click(i, [&](const QStringList &l) { a = l; });
+        indexedClassifier.Why1Click(i, [&](const QStringList &l) { b = l; });
+        QCOMPARE(b, a);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIndexEquivalence)
+#include "tst_index_equivalence.moc"
