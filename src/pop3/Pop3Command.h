@@ -32,6 +32,9 @@ struct Pop3Command
     // and commands whose events must not run ahead of their data).
     bool exclusive = false;
     qint64 limit = 0;
+    // When set, the limit is taken from here as the reply arrives (a list
+    // sent before the STAT reply is bounded by the count STAT gives).
+    std::function<qint64()> limitNow;
     QString tooLong; // the failure when the reply passes its limit
     std::function<void()> onSend;
     std::function<void(const Pop3Reply &)> onReply;

@@ -88,8 +88,10 @@ void Pop3Connection::onSocketReady()
     m_timer.stop();
     auto done = std::move(m_onReady);
     m_onReady = nullptr;
+    m_dispatching = true;
     if (done)
         done();
+    m_dispatching = false;
     if (!m_dead)
         pump();
 }
@@ -99,7 +101,9 @@ void Pop3Connection::send(Pop3Command command)
     if (m_dead)
         return;
     m_queue.push_back(std::move(command));
-    if (!m_waitingReady)
+    // Commands queued by a reply handler leave together after it returns:
+    // one write, one TLS record, instead of one per command.
+    if (!m_waitingReady && !m_dispatching)
         pump();
 }
 
@@ -235,7 +239,7 @@ void Pop3Connection::deliverBody(const Pop3Command &cmd, QByteArray bytes, bool 
         if (!complete)
             return fail(Pop3Outcome::SocketError, cmd.tooLong);
         m_reply.lines << withoutLineEnd(bytes);
-        if (m_reply.lines.size() > cmd.limit)
+        if (m_reply.lines.size() > (cmd.limitNow ? cmd.limitNow() : cmd.limit))
             return fail(Pop3Outcome::SocketError, cmd.tooLong);
         break;
     case Pop3Command::Raw:
@@ -300,8 +304,10 @@ void Pop3Connection::finishReply()
     m_bodyLines = 0;
     m_timer.stop();
     armTimer();
+    m_dispatching = true;
     if (cmd.onReply)
         cmd.onReply(reply);
+    m_dispatching = false;
     if (!m_dead)
         pump();
 }

@@ -66,11 +66,12 @@ private:
     qint64 m_inflightBytes = 0;
     bool m_barrier = false;
     bool m_pipelining = false;
-    int m_maxCommands = 100;
+    int m_maxCommands = 1000;
     qint64 m_maxBytes = 64 * 1024;
     QTimer m_timer;
     bool m_dead = false;
     bool m_waitingReady = false;
+    bool m_dispatching = false;
     std::function<void()> m_onReady;
 
     // Reading state.

@@ -6,6 +6,10 @@
 
 SslPop3Socket::SslPop3Socket(QObject *parent) : Pop3Socket(parent), m_socket(new QSslSocket(this))
 {
+    // Pipelined commands go out as they are written, not held back for the
+    // acknowledgement of the previous segment.
+    connect(m_socket, &QSslSocket::connected, this,
+            [this] { m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(m_socket, &QSslSocket::connected, this, [this] {
         if (!m_socket->isEncrypted() && m_socket->mode() == QSslSocket::UnencryptedMode)
             Q_EMIT ready();

@@ -133,6 +133,8 @@ bool TmsRemotePOP::begin(Operation op)
     m_reused = false;
     m_replaced = false;
     m_quitting = false;
+    m_listingQueued = false;
+    m_quitQueued = false;
     m_replies = 0;
     return true;
 }
@@ -168,7 +170,7 @@ void TmsRemotePOP::FetchHeaders()
         return;
     if (const auto problem = settingsProblem())
         return failLater(Pop3Outcome::SocketError, *problem);
-    ensureSession([this] { listMailbox(); });
+    ensureSession([this] { startListing(); });
 }
 
 void TmsRemotePOP::ProcessFlagged()
@@ -262,20 +264,25 @@ void TmsRemotePOP::login()
     send(std::move(greeting));
 }
 
-void TmsRemotePOP::readCapabilities(std::function<void()> next)
+void TmsRemotePOP::readCapabilities(std::function<void()> next, bool afterTls)
 {
+    // After STLS the capabilities are asked again; a server that took
+    // pipelined commands before gets the login right behind the CAPA.
+    const bool goOn = afterTls && m_conn->pipelining();
     Pop3Command capa;
     capa.line = "CAPA";
     capa.kind = Pop3Command::Lines;
     capa.limit = 1000;
     capa.tooLong = QStringLiteral("The server's capability list is too long");
-    capa.onReply = [this, next = std::move(next)](const Pop3Reply &r) {
+    capa.onReply = [this, next, goOn](const Pop3Reply &r) {
         // A server without CAPA simply has no capabilities to offer.
         m_caps.clear();
         if (r.ok)
             for (const QByteArray &line : r.lines)
                 m_caps.insert(line.simplified().toUpper().split(' ').value(0));
         m_conn->setPipelining(m_pipeliningAllowed && m_caps.contains("PIPELINING"));
+        if (goOn)
+            return;
         if (m_conn->isEncrypted() || !m_caps.contains("STLS"))
             return next();
         Pop3Command stls;
@@ -285,18 +292,19 @@ void TmsRemotePOP::readCapabilities(std::function<void()> next)
             if (!r.ok)
                 return fail(Pop3Outcome::SocketError,
                             QStringLiteral("TLS: the server refused STLS: ") + replyText(r));
-            m_conn->startTls(m_address.host, [this, next] { readCapabilities(next); });
+            m_conn->startTls(m_address.host, [this, next] { readCapabilities(next, true); });
         };
         send(std::move(stls));
     };
     send(std::move(capa));
+    if (goOn)
+        next();
 }
 
 void TmsRemotePOP::authenticate()
 {
     Pop3Command user;
     user.line = "USER " + UserName.toUtf8();
-    user.exclusive = true; // the password goes only to a server that took the user name
     user.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
             fail(Pop3Outcome::NegativeReply, replyText(r));
@@ -324,6 +332,12 @@ void TmsRemotePOP::authenticate()
         m_afterLogin();
     };
     send(std::move(stat));
+    // A server that takes pipelined commands gets the listing right behind
+    // the login: one round trip fewer.
+    if (m_op == Operation::FetchHeaders && m_conn->pipelining()) {
+        m_listingQueued = true;
+        queueListing();
+    }
 }
 
 void TmsRemotePOP::send(Pop3Command command)
@@ -409,7 +423,7 @@ void TmsRemotePOP::quitAndClose(bool strict, std::function<void()> next)
 
 // ---- listing ---------------------------------------------------------------
 
-void TmsRemotePOP::listMailbox()
+void TmsRemotePOP::startListing()
 {
     Q_EMIT OnUpdatingInfo();
     if (!m_running)
@@ -419,13 +433,20 @@ void TmsRemotePOP::listMailbox()
     m_uidls = QList<QByteArray>(m_statCount);
     m_pending = QList<std::optional<TmsRemoteInfoItem>>(m_statCount);
     m_announced = 0;
+    if (std::exchange(m_listingQueued, false))
+        return;
     if (m_statCount == 0)
-        return fetchDone();
+        return planHeaders();
+    queueListing();
+}
 
+void TmsRemotePOP::queueListing()
+{
+    auto limit = [this] { return qint64(m_statCount) + 16; };
     Pop3Command list;
     list.line = "LIST";
     list.kind = Pop3Command::Lines;
-    list.limit = m_statCount + 16;
+    list.limitNow = limit;
     list.tooLong = QStringLiteral("The server's message list is too long");
     list.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
@@ -440,7 +461,7 @@ void TmsRemotePOP::listMailbox()
     Pop3Command uidl;
     uidl.line = "UIDL";
     uidl.kind = Pop3Command::Lines;
-    uidl.limit = m_statCount + 16;
+    uidl.limitNow = limit;
     uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
     uidl.onReply = [this](const Pop3Reply &r) {
         // Without UIDL nothing is cached and deletion is verified by headers.
@@ -478,6 +499,23 @@ void TmsRemotePOP::planHeaders()
         };
         send(std::move(top));
     }
+    if (!KeepConnected) {
+        // A listing changes nothing on the server, so its QUIT can travel
+        // right behind the last TOP.
+        m_quitQueued = true;
+        Pop3Command quit;
+        quit.line = "QUIT";
+        quit.onReply = [this](const Pop3Reply &) {
+            dropConnection(false);
+            Q_EMIT OnClosed();
+            if (!m_running)
+                return;
+            Q_EMIT OnInfoUpdated();
+            if (m_running)
+                succeed();
+        };
+        send(std::move(quit));
+    }
     announceReady();
 }
 
@@ -504,20 +542,17 @@ void TmsRemotePOP::fetchDone()
     else
         m_cache->store(m_mailbox, std::move(listing));
 
-    if (KeepConnected) {
-        Q_EMIT OnInfoUpdated();
-        if (!m_running)
-            return;
-        succeed();
-        if (Connected())
-            m_idleTimer.start();
+    if (m_quitQueued) {
+        m_quitting = true;
+        Q_EMIT OnClosing();
         return;
     }
-    quitAndClose(false, [this] {
-        Q_EMIT OnInfoUpdated();
-        if (m_running)
-            succeed();
-    });
+    Q_EMIT OnInfoUpdated();
+    if (!m_running)
+        return;
+    succeed();
+    if (Connected())
+        m_idleTimer.start();
 }
 
 // ---- deleting and retrieving ----------------------------------------------

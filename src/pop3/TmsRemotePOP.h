@@ -96,7 +96,7 @@ private:
     std::optional<QString> settingsProblem();
     void ensureSession(std::function<void()> next);
     void login();
-    void readCapabilities(std::function<void()> next);
+    void readCapabilities(std::function<void()> next, bool afterTls = false);
     void authenticate();
     void send(Pop3Command command);
     void onConnectionFailed(const Pop3Outcome &outcome);
@@ -104,7 +104,8 @@ private:
     void dropConnection(bool withEvents);
     void quitAndClose(bool strict, std::function<void()> next);
 
-    void listMailbox();
+    void startListing();
+    void queueListing();
     void planHeaders();
     void announceReady();
     void fetchDone();
@@ -122,7 +123,7 @@ private:
     Pop3HeaderCache *m_cache;
     Pop3Connection *m_conn = nullptr;
     bool m_pipeliningAllowed = true;
-    int m_windowCommands = 100;
+    int m_windowCommands = 1000;
     qint64 m_windowBytes = 64 * 1024;
     QTimer m_idleTimer;
     QList<quint16> m_tlsPorts{995};
@@ -141,6 +142,8 @@ private:
     bool m_reused = false;
     bool m_replaced = false;
     bool m_quitting = false;
+    bool m_listingQueued = false;
+    bool m_quitQueued = false;
     int m_replies = 0;
     std::function<void()> m_afterLogin;
 

@@ -1,0 +1,183 @@
+// Listing speed of the POP3 client through a loopback proxy that delays each
+// direction, in front of a real Dovecot. Prints times and ratios of one run:
+//   pop3_bench [--messages N] [--delay MS] [--skip-serial]
+#include "BareFetch.h"
+#include "DelayProxy.h"
+#include "DovecotServer.h"
+#include "pop3/TmsRemotePOP.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QList<QByteArray> ordinaryMail(int count)
+{
+    QList<QByteArray> out;
+    QByteArray body;
+    for (int k = 0; k < 40; ++k)
+        body += "Ordinary body text of a message, about seventy characters on a line.\n";
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray id = QByteArray::number(n);
+        out << "Return-Path: <sender" + id +
+                   "@example.com>\n"
+                   "Received: from mx.example.com (mx.example.com [192.0.2.1])\n\tby mail.example.net with "
+                   "ESMTPS id " +
+                   id +
+                   "\n\tfor <bob@example.net>; Mon, 1 Jun 2026 10:00:00 +0000\n"
+                   "From: Sender " +
+                   id + " <sender" + id +
+                   "@example.com>\nTo: Bob <bob@example.net>\nSubject: Ordinary message " + id +
+                   "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + id +
+                   "@example.com>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n\n" + body;
+    }
+    return out;
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// TOP commands Dovecot served, from its logout lines.
+int topsServed(const DovecotServer &server)
+{
+    int total = 0;
+    static const QRegularExpression re(QStringLiteral("top=(\\d+)/"));
+    auto it = re.globalMatch(server.logText());
+    while (it.hasNext())
+        total += it.next().captured(1).toInt();
+    return total;
+}
+
+double timedFetch(TmsRemotePOP &client, bool *ok)
+{
+    QEventLoop loop;
+    Pop3Outcome outcome;
+    auto c = QObject::connect(&client, &TmsRemotePOP::finished, &loop, [&](auto, const Pop3Outcome &o) {
+        outcome = o;
+        loop.quit();
+    });
+    QElapsedTimer t;
+    t.start();
+    QList<QMetaObject::Connection> marks;
+    if (qEnvironmentVariableIsSet("POP3_BENCH_TRACE")) {
+        auto mark = [&t](const char *what) {
+            std::fprintf(stderr, "  %6.3f %s\n", t.nsecsElapsed() / 1e9, what);
+        };
+        marks << QObject::connect(&client, &TmsRemotePOP::OnUpdatingInfo, [mark] { mark("logged in"); });
+        marks << QObject::connect(&client, &TmsRemotePOP::OnNextInfoUpdated, [mark](int i) {
+            if (i == 0)
+                mark("first header");
+        });
+        marks << QObject::connect(&client, &TmsRemotePOP::OnClosing, [mark] { mark("all headers"); });
+        marks << QObject::connect(&client, &TmsRemotePOP::OnClosed, [mark] { mark("closed"); });
+    }
+    client.FetchHeaders();
+    loop.exec();
+    QObject::disconnect(c);
+    for (const auto &m : marks)
+        QObject::disconnect(m);
+    *ok = outcome.ok();
+    if (!outcome.ok())
+        std::fprintf(stderr, "\nfetch failed: %s\n", qPrintable(outcome.text));
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int messages = 1000;
+    int delay = 25;
+    bool skipSerial = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--messages") && i + 1 < args.size())
+            messages = args[++i].toInt();
+        else if (args[i] == QLatin1String("--delay") && i + 1 < args.size())
+            delay = args[++i].toInt();
+        else if (args[i] == QLatin1String("--skip-serial"))
+            skipSerial = true;
+    }
+
+    DovecotServer server;
+    if (!server.start(ordinaryMail(messages))) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    qputenv("VEXILO_CA_FILE", server.certificateFile().toLocal8Bit());
+    DelayProxy proxy(server.port(), delay);
+    if (!proxy.listen())
+        return 1;
+    std::printf("%d messages of about %lld bytes, %d ms each way through the proxy\n", messages,
+                qint64(server.messages().value(0).size()), delay);
+
+    auto makeClient = [&](TmsRemotePOP &c, Pop3HeaderCache &cache) {
+        c.Server = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+        c.UserName = server.user();
+        c.Password = server.password();
+        c.TimeOut = 60;
+        c.setHeaderCache(&cache);
+    };
+
+    bool ok = true;
+    Pop3HeaderCache cache;
+    TmsRemotePOP piped;
+    makeClient(piped, cache);
+    const double pipedTime = timedFetch(piped, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.logText()));
+        return 1;
+    }
+    wait(300);
+    const int topsFirst = topsServed(server);
+    const double secondTime = timedFetch(piped, &ok);
+    if (!ok)
+        return 1;
+    wait(300);
+    const int topsSecond = topsServed(server) - topsFirst;
+
+    BareFetch bare(proxy.port(), server.user().toUtf8(), server.password().toUtf8(), messages);
+    QEventLoop loop;
+    bool bareOk = false;
+    QObject::connect(&bare, &BareFetch::done, &loop, [&](bool o) {
+        bareOk = o;
+        loop.quit();
+    });
+    QElapsedTimer t;
+    t.start();
+    bare.start();
+    loop.exec();
+    const double bareTime = double(t.nsecsElapsed()) / 1e9;
+    if (!bareOk)
+        return 1;
+
+    std::printf("FetchHeaders, pipelined:           %8.3f s (%d TOP)\n", pipedTime, topsFirst);
+    std::printf("bare pipelined reference:          %8.3f s\n", bareTime);
+    std::printf("second FetchHeaders, same mailbox: %8.3f s (%d TOP)\n", secondTime, topsSecond);
+    std::printf("pipelined / bare reference:        %8.2f (target at most 1.5)\n", pipedTime / bareTime);
+    std::fflush(stdout);
+
+    if (!skipSerial) {
+        Pop3HeaderCache fresh;
+        TmsRemotePOP serial;
+        makeClient(serial, fresh);
+        serial.setPipeliningAllowed(false);
+        const double serialTime = timedFetch(serial, &ok);
+        if (!ok)
+            return 1;
+        std::printf("FetchHeaders, pipelining off:      %8.3f s\n", serialTime);
+        std::printf("pipelining off / pipelined:        %8.1f (target at least 40)\n",
+                    serialTime / pipedTime);
+    }
+    return 0;
+}
