@@ -68,6 +68,30 @@ qint64 listedSize(const QByteArray &message)
     return size;
 }
 
+void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out)
+{
+    QList<QStringList> explanations(list.count());
+    if (explain) {
+        QEventLoop loop;
+        QObject::connect(&classifier, &Classifier::idle, &loop, &QEventLoop::quit);
+        for (int i = 0; i < list.count(); ++i)
+            classifier.Why1Click(i,
+                                 [&explanations, i](const QStringList &lines) { explanations[i] = lines; });
+        if (classifier.isBusy())
+            loop.exec();
+    }
+    for (int i = 0; i < list.count(); ++i) {
+        const MessageRow &row = list.row(i);
+        const QStringList fields = {
+            QString::number(i + 1), QString::number(row.mark), QString::number(row.size), field(row.sender),
+            field(row.realName),    field(row.dateText),       field(row.subject)};
+        out << fields.join(u'\t') << '\n';
+        for (const QString &line : std::as_const(explanations[i]))
+            out << "  " << field(line) << '\n';
+    }
+    out.flush();
+}
+
 int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     bool explain = false;
@@ -159,23 +183,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     classifier.MarkForDeletion(-1);
     waitForClassifier();
 
-    QList<QStringList> explanations(list.count());
-    if (explain) {
-        for (int i = 0; i < list.count(); ++i)
-            classifier.Why1Click(i,
-                                 [&explanations, i](const QStringList &lines) { explanations[i] = lines; });
-        waitForClassifier();
-    }
-
-    for (int i = 0; i < list.count(); ++i) {
-        const MessageRow &row = list.row(i);
-        const QStringList fields = {
-            QString::number(i + 1), QString::number(row.mark), QString::number(row.size), field(row.sender),
-            field(row.realName),    field(row.dateText),       field(row.subject)};
-        out << fields.join(u'\t') << '\n';
-        for (const QString &line : std::as_const(explanations[i]))
-            out << "  " << field(line) << '\n';
-    }
+    writeList(list, classifier, explain, out);
     return status;
 }
 

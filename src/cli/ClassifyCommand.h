@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <QTextStream>
 
+class Classifier;
 class DataFolder;
+class MessageList;
 
 // `classify [--explain] [--mailbox N] PATH...`: marks message files as a
 // mailbox check would, with the rules and options of the data folder, and
@@ -13,6 +15,11 @@ namespace ClassifyCommand {
 // 0; 1 when a file could not be read (the others are listed) or the rules
 // could not be loaded (nothing is listed); 2 for a wrong command line.
 int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+// Writes the list, one tab-separated line per message (number, mark, size,
+// sender, real name, date, subject), each followed by its explanation lines
+// when asked; waits for the classifier's answers.
+void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out);
 
 // A message's size as a POP3 server lists it: each bare LF counts as CR LF.
 qint64 listedSize(const QByteArray &message);

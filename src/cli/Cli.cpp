@@ -1,13 +1,30 @@
 #include "Cli.h"
 
+#include "AccountCommand.h"
+#include "CheckCommand.h"
 #include "ClassifyCommand.h"
 #include "core/DataFolder.h"
+
+#include <QFile>
 
 #include <functional>
 
 namespace Cli {
 
 namespace {
+
+QIODevice *g_input = nullptr;
+
+// Standard input unless a test gave another device.
+QIODevice &input()
+{
+    if (g_input)
+        return *g_input;
+    static QFile in;
+    if (!in.isOpen())
+        in.open(stdin, QIODevice::ReadOnly);
+    return in;
+}
 
 struct Command
 {
@@ -23,6 +40,18 @@ const QList<Command> &commands()
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return ClassifyCommand::run(folder, args, out, err);
          }},
+        {"account", "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return AccountCommand::run(folder, args, input(), out, err);
+         }},
+        {"accounts", "accounts",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return AccountCommand::list(folder, args, out, err);
+         }},
+        {"check", "check [--mailbox N] [--explain] [--delete]",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return CheckCommand::run(folder, args, out, err);
+         }},
     };
     return list;
 }
@@ -35,6 +64,8 @@ int wrongUsage(QTextStream &err, const QString &problem)
 }
 
 } // namespace
+
+void setInput(QIODevice *device) { g_input = device; }
 
 QString usage()
 {

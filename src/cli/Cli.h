@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
 
@@ -9,5 +10,7 @@ namespace Cli {
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
 QString usage();
+// Where `account --password-stdin` reads; standard input when not set.
+void setInput(QIODevice *device);
 
 } // namespace Cli

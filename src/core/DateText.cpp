@@ -18,14 +18,22 @@ QString shortDateFormat(const QLocale &locale)
 
 QString stamp(const QDateTime &when, const QLocale &locale)
 {
-    return locale.dayName(when.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + listDate(when, locale);
+    return locale.dayName(when.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.date(), shortDateFormat(locale)) + QLatin1Char(' ') +
+           locale.toString(when.time(), locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString longTimeFormat(const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
 }
 
 QString listDate(const QDateTime &when, const QLocale &locale)
 {
-    return locale.toString(when.date(), shortDateFormat(locale)) + QLatin1Char(' ')
-        + locale.toString(when.time(), locale.timeFormat(QLocale::ShortFormat));
+    return locale.toString(when.date(), shortDateFormat(locale)) + QLatin1Char(' ') +
+           locale.toString(when.time(), longTimeFormat(locale));
 }
 
 } // namespace DateText

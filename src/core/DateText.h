@@ -17,7 +17,11 @@ QString shortDateFormat(const QLocale &locale = QLocale());
 // "ddd ddddd t": short day name, short date, short time.
 QString stamp(const QDateTime &when, const QLocale &locale = QLocale());
 
-// The message list's date text: short date and short time.
+// The locale's long time format without its zone name.
+QString longTimeFormat(const QLocale &locale = QLocale());
+
+// The message list's date text: short date and long time (without a zone
+// name: the time is local).
 QString listDate(const QDateTime &when, const QLocale &locale = QLocale());
 
 } // namespace DateText

@@ -68,6 +68,11 @@ std::optional<AccountError> MailboxAccounts::validate(const MailboxAccount &a)
     return std::nullopt;
 }
 
+QString MailboxAccounts::encipheredPassword(const QString &password)
+{
+    return password.isEmpty() ? QString() : TTextCipher::encipher(password, CipherKey);
+}
+
 std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &store) const
 {
     const int which = (m_which >= 1 && m_which <= Keys::AccountCount) ? m_which : 0;
@@ -77,9 +82,7 @@ std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &s
             SettingsStore::textEntry(Keys::server(a.number), a.server),
             SettingsStore::textEntry(Keys::mailbox(a.number), a.user),
             SettingsStore::flagEntry(Keys::check(a.number), a.check),
-            SettingsStore::textEntry(Keys::passwd(a.number),
-                                     a.password.isEmpty() ? QString()
-                                                          : TTextCipher::encipher(a.password, CipherKey)),
+            SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password)),
         });
         if (auto error = validate(a))
             return error;

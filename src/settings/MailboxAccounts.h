@@ -58,6 +58,9 @@ public:
     std::optional<AccountError> saveServerSettings(SettingsStore &store) const;
 
     static std::optional<AccountError> validate(const MailboxAccount &account);
+    // The stored form of a password: enciphered with a fresh seed, empty for
+    // an empty password.
+    static QString encipheredPassword(const QString &password);
 
     // A mailbox is offered for checking when it is ticked and has a server.
     static bool isOffered(const MailboxAccount &account);

@@ -58,12 +58,12 @@ void TestClassifyCommand::classifyListsTheFolderInNameOrderWithMarks()
     QCOMPARE(r.err, QString());
     QCOMPARE(r.out.split(u'\n'),
              QStringList({
-                 "1\t9\t130\tfriend@example.org\tFriend\t1/2/2023 10:00 AM\tYou are a winner",
-                 "2\t0\t152\tprizes@lottery.example.com\tPrize Office\t1/3/2023 11:30 AM\tWinner winner",
+                 "1\t9\t130\tfriend@example.org\tFriend\t1/2/2023 10:00:00 AM\tYou are a winner",
+                 "2\t0\t152\tprizes@lottery.example.com\tPrize Office\t1/3/2023 11:30:00 AM\tWinner winner",
                  "3\t2\t86\tbulk@spam.example.net\t\t\tSpecial offer",
                  "4\t0\t120\trene@shop.example.xx\tRen\u00e9\t\tCaf\u00e9 menu",
-                 "5\t-1\t122\tcolleague@example.com\t\t1/4/2023 9:15 AM\tMinutes",
-                 "6\t-1\t122\tcolleague@example.com\t\t1/4/2023 9:15 AM\tMinutes",
+                 "5\t-1\t122\tcolleague@example.com\t\t1/4/2023 9:15:00 AM\tMinutes",
+                 "6\t-1\t122\tcolleague@example.com\t\t1/4/2023 9:15:00 AM\tMinutes",
                  "",
              }));
 }

@@ -34,7 +34,7 @@ private Q_SLOTS:
         const QDateTime when(QDate(2026, 3, 7), QTime(14, 5));
         const QString time = us.toString(when.time(), us.timeFormat(QLocale::ShortFormat));
         QCOMPARE(DateText::stamp(when, us), QStringLiteral("Sat 3/7/2026 ") + time);
-        QVERIFY(DateText::listDate(when, us).startsWith(QStringLiteral("3/7/2026 ")));
+        QCOMPARE(DateText::listDate(when, us), QStringLiteral("3/7/2026 ") + us.toString(when.time(), "h:mm:ss AP"));
     }
 
     void guardedHandlerEndsWithTheStandardErrorBox()

@@ -1,0 +1,176 @@
+#include "AccountCommand.h"
+
+#include "Cli.h"
+#include "classify/SpamSettings.h"
+#include "core/DataFolder.h"
+#include "core/InstanceGuard.h"
+#include "mailbox/GeneralSettingsFlow.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
+
+namespace AccountCommand {
+
+namespace {
+
+int wrongUsage(QTextStream &err, const QString &problem)
+{
+    err << "vexilo-cli account: " << problem << '\n' << Cli::usage();
+    return 2;
+}
+
+// The first line of the input without its line end; nothing else is trimmed,
+// since a password may begin or end with blanks.
+QString firstLine(QIODevice &input)
+{
+    QByteArray line = input.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// Adds the protective header rule at the top of the header table and saves.
+QString addHeaderRule(const DataFolder &folder, const QString &matches, bool deleteOnMatch)
+{
+    SpamSettings settings(folder.path());
+    QString error = settings.readSettings();
+    if (!error.isEmpty())
+        return error;
+    TRuleTable &header = settings.gridHeader();
+    const QString del = deleteOnMatch ? QStringLiteral("Yes") : QStringLiteral("No");
+    const int row = header.insertRuleAtTop({QString(), QStringLiteral("To does not contain"), matches,
+                                            QStringLiteral("No"), del, QStringLiteral("0")});
+    header.CheckGridAdv(row, deleteOnMatch);
+    return settings.Savesettings();
+}
+
+} // namespace
+
+int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input, QTextStream &out,
+        QTextStream &err)
+{
+    Q_UNUSED(out);
+    int number = 0;
+    QString server, user;
+    bool haveServer = false, haveUser = false, passwordFromInput = false;
+    std::optional<bool> check;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        auto value = [&](QString &into, bool &seen) {
+            if (i + 1 >= arguments.size())
+                return false;
+            into = arguments.at(++i);
+            seen = true;
+            return true;
+        };
+        if (arg == u"--server") {
+            if (!value(server, haveServer))
+                return wrongUsage(err, QStringLiteral("--server needs a host"));
+        } else if (arg == u"--user") {
+            if (!value(user, haveUser))
+                return wrongUsage(err, QStringLiteral("--user needs a name"));
+        } else if (arg == u"--password-stdin") {
+            passwordFromInput = true;
+        } else if (arg == u"--check" || arg == u"--no-check") {
+            if (check && *check != (arg == u"--check"))
+                return wrongUsage(err, QStringLiteral("--check and --no-check exclude each other"));
+            check = arg == u"--check";
+        } else if (arg.startsWith(u'-')) {
+            return wrongUsage(err, QStringLiteral("unknown option ") + arg);
+        } else if (number == 0) {
+            bool ok = false;
+            number = arg.toInt(&ok);
+            if (!ok || number < 1 || number > 12)
+                return wrongUsage(err, QStringLiteral("the account number is 1 to 12"));
+        } else {
+            return wrongUsage(err, QStringLiteral("unexpected argument ") + arg);
+        }
+    }
+    if (number == 0)
+        return wrongUsage(err, QStringLiteral("no account number given"));
+    if (!haveServer || !haveUser)
+        return wrongUsage(err, QStringLiteral("--server and --user are needed"));
+
+    if (InstanceGuard::isRunning(folder.path())) {
+        err << "Vexilo is running\n";
+        return 1;
+    }
+    if (!folder.ensureExists()) {
+        err << "Unable to create the data folder " << folder.path() << '\n';
+        return 1;
+    }
+    SettingsStore store(folder.settingsFile());
+    SettingsStore::setFailureHandler([&err](const QString &text) { err << text << '\n'; });
+    markNewStore(store);
+
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    accounts.readServerSettings(store, options);
+    MailboxAccount account = accounts.account(number);
+    const bool isNew = account.server.isEmpty() && account.user.isEmpty();
+    const QString previousUser = account.user;
+    account.server = server;
+    account.user = user;
+    if (passwordFromInput)
+        account.password = firstLine(input);
+    account.check = check.value_or(isNew ? true : account.check);
+    accounts.setAccount(account);
+
+    if (const auto error = MailboxAccounts::validate(account)) {
+        err << error->message << '\n';
+        return 1;
+    }
+    for (const QString &warning : GeneralSettingsFlow::warnings(false, false, false, accounts, QString()))
+        err << warning << '\n';
+
+    const bool saved = store.write({
+        SettingsStore::textEntry(Keys::server(number), account.server),
+        SettingsStore::textEntry(Keys::mailbox(number), account.user),
+        SettingsStore::flagEntry(Keys::check(number), account.check),
+        SettingsStore::textEntry(Keys::passwd(number), MailboxAccounts::encipheredPassword(account.password)),
+        SettingsStore::textEntry(Keys::Version161, QStringLiteral("161")),
+    });
+    SettingsStore::setFailureHandler({});
+    if (!saved)
+        return 1;
+
+    if (account.user != previousUser && !account.password.isEmpty() && account.check) {
+        const auto rule = GeneralSettingsFlow::protectiveRule(account);
+        const QString error = addHeaderRule(folder, rule.matches, rule.deleteOnMatch);
+        if (!error.isEmpty()) {
+            err << error << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int list(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    if (!arguments.isEmpty()) {
+        err << "vexilo-cli accounts: unexpected argument " << arguments.first() << '\n' << Cli::usage();
+        return 2;
+    }
+    const SettingsStore store(folder.settingsFile());
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    accounts.readServerSettings(store, options);
+    for (int n = 1; n <= 12; ++n) {
+        const MailboxAccount &a = accounts.account(n);
+        if (a.server.isEmpty() && a.user.isEmpty())
+            continue;
+        auto clean = [](QString text) {
+            for (QChar &c : text)
+                if (c == u'\t' || c == u'\r' || c == u'\n')
+                    c = u' ';
+            return text;
+        };
+        out << n << '\t' << (a.check ? '1' : '0') << '\t' << (accounts.which() == n ? '*' : '-') << '\t'
+            << clean(a.server) << '\t' << clean(a.user) << '\n';
+    }
+    return 0;
+}
+
+} // namespace AccountCommand

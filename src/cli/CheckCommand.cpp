@@ -1,0 +1,210 @@
+#include "CheckCommand.h"
+
+#include "ClassifyCommand.h"
+#include "Cli.h"
+#include "activity/ActivityLog.h"
+#include "classify/CaresResolver.h"
+#include "classify/Classifier.h"
+#include "classify/DomainCheck.h"
+#include "classify/KnownSpammerList.h"
+#include "classify/SpamSettings.h"
+#include "core/DataFolder.h"
+#include "core/InstanceGuard.h"
+#include "core/Messages.h"
+#include "mail/MessageList.h"
+#include "mailbox/ClassifierMarking.h"
+#include "mailbox/MailboxController.h"
+#include "mailbox/MailboxUi.h"
+#include "mailbox/Pop3Adapter.h"
+#include "pop3/TmsRemotePOP.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
+
+#include <QDate>
+#include <QEventLoop>
+
+#include <memory>
+
+namespace CheckCommand {
+
+namespace {
+
+// No window: every call is a no-op, and the mailbox is never asked for.
+class QuietUi : public MailboxUi
+{
+public:
+    bool isWindowVisible() const override { return false; }
+    void disableAllButtons() override {}
+    void enableAllButtons() override {}
+    void setBusyExit() override {}
+    void setIdleExit() override {}
+    void setCheckFace() override {}
+    void setStatus(const QString &) override {}
+    void setTrayMenuEnabled(bool) override {}
+    void setTrayCanceled() override {}
+    void scrollToNewest() override {}
+    void showProgress(const QString &, const QString &, const QString &) override {}
+    void setProgressTitle(const QString &) override {}
+    void setProgressMessage(const QString &) override {}
+    void setProgressBar(int, int) override {}
+    void hideProgressBar() override {}
+    void hideProgress() override {}
+    void stopAlarm() override {}
+    bool pauseCheckTimer() override { return false; }
+    void restoreCheckTimer(bool) override {}
+    void updateAutomaticCaptions() override {}
+    void openGeneralSettings() override {}
+    std::optional<int> chooseMailbox(int) override { return std::nullopt; }
+    void exitWhenEmpty() override {}
+    void launchMailProgram() override {}
+};
+
+// Keeps the boxes' texts, so they follow the rows the check has.
+class HeldMessages : public Messages
+{
+public:
+    QStringList texts;
+    void error(const QString &text) override { texts << text; }
+    void warning(const QString &text) override { texts << text; }
+    void information(const QString &text) override { texts << text; }
+    bool confirm(const QString &text) override
+    {
+        texts << text;
+        return false;
+    }
+    void unexpectedError(const QString &text) override { texts << text; }
+    QString chooseFile(const FileChoice &) override { return {}; }
+};
+
+int wrongUsage(QTextStream &err, const QString &problem)
+{
+    err << "vexilo-cli check: " << problem << '\n' << Cli::usage();
+    return 2;
+}
+
+} // namespace
+
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    bool explain = false, remove = false;
+    int mailbox = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == u"--explain") {
+            explain = true;
+        } else if (arg == u"--delete") {
+            remove = true;
+        } else if (arg == u"--mailbox") {
+            bool ok = false;
+            mailbox = i + 1 < arguments.size() ? arguments.at(++i).toInt(&ok) : 0;
+            if (!ok || mailbox < 1 || mailbox > 12)
+                return wrongUsage(err, QStringLiteral("--mailbox takes a number from 1 to 12"));
+        } else {
+            return wrongUsage(err, QStringLiteral("unexpected argument ") + arg);
+        }
+    }
+    if (InstanceGuard::isRunning(folder.path())) {
+        err << "Vexilo is running\n";
+        return 1;
+    }
+
+    HeldMessages messages;
+    SettingsStore store(folder.settingsFile());
+    SettingsStore::setFailureHandler([&messages](const QString &text) { messages.error(text); });
+    GeneralOptions options;
+    options.ReadGeneralSettings(store);
+    MailboxAccounts accounts;
+    accounts.readServerSettings(store, options);
+
+    MainState state;
+    state.currentMailbox = mailbox ? mailbox : store.integer(Keys::Which);
+    if (state.currentMailbox < 1 || state.currentMailbox > 12)
+        state.currentMailbox = 1;
+    state.minutesLeft = 0;
+    state.treatAsAutomatic = true;
+    // The mailbox asked for is checked whether or not it is ticked; the
+    // tick is not stored.
+    MailboxAccount target = accounts.account(state.currentMailbox);
+    target.check = true;
+    accounts.setAccount(target);
+
+    SpamSettings settings(folder.path());
+    if (const QString error = settings.readSettings(); !error.isEmpty()) {
+        err << error << '\n';
+        return 1;
+    }
+    KnownSpammerList known;
+    known.LoadUpKnownList(folder.filePath(KnownSpammerList::fileName()));
+    MessageList list;
+    Classifier classifier(settings, known, list);
+    DomainCheck domains;
+    std::unique_ptr<CaresResolver> resolver;
+    if (settings.options().validDomains) {
+        resolver = settings.options().dnsServer.isEmpty()
+                       ? std::make_unique<CaresResolver>()
+                       : std::make_unique<CaresResolver>(settings.options().dnsServer);
+        domains.setResolver(resolver.get());
+        classifier.setDomainCheck(&domains);
+    }
+
+    TmsRemotePOP client;
+    client.MessageDirectory = folder.path();
+    Pop3Adapter pop3(client);
+    ClassifierMarking marking(classifier, settings, accounts, pop3, messages);
+    ActivityLog log(messages);
+    QString logPath = options.values().logfile;
+    if (logPath.isEmpty())
+        logPath = folder.filePath(QStringLiteral("logfile.txt"));
+    log.setPath(ActivityLog::applyNamingRule(logPath, options.values().logNaming, QDate::currentDate()));
+    QuietUi ui;
+    MailboxController controller({list, options, accounts, store, log, messages, pop3, marking, ui, state});
+
+    QEventLoop loop;
+    auto flushMessages = [&] {
+        for (const QString &text : std::as_const(messages.texts))
+            err << text << '\n';
+        messages.texts.clear();
+    };
+    auto printList = [&] { ClassifyCommand::writeList(list, classifier, explain, out); };
+
+    bool ok = false;
+    QObject::connect(&controller, &MailboxController::checkFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    controller.btListClick();
+    if (controller.isBusy())
+        loop.exec();
+    printList();
+    bool failed = !ok || !messages.texts.isEmpty();
+    flushMessages();
+    if (failed || !remove) {
+        SettingsStore::setFailureHandler({});
+        return failed ? 1 : 0;
+    }
+
+    bool announced = false;
+    QObject::connect(&controller, &MailboxController::messagesDeleted, &loop, [&](int count) {
+        announced = true;
+        out << "There were " << count << " messages deleted\n";
+        out.flush();
+    });
+    QObject::connect(&controller, &MailboxController::deleteFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    controller.btDeleteClick();
+    if (state.deleting || controller.isBusy())
+        loop.exec();
+    if (!announced && ok)
+        out << "There were 0 messages deleted\n";
+    else if (announced)
+        printList();
+    failed = !ok || !messages.texts.isEmpty();
+    flushMessages();
+    SettingsStore::setFailureHandler({});
+    return failed ? 1 : 0;
+}
+
+} // namespace CheckCommand

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+class DataFolder;
+
+// `check [--mailbox N] [--explain] [--delete]`: checks one mailbox as an
+// unattended check does and prints its list; with --delete it then deletes
+// the marked messages as the automatic deletion does and prints the new list.
+namespace CheckCommand {
+
+// 0 on success, 1 after an error (its text on stderr), 2 for a wrong command line.
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+} // namespace CheckCommand
