@@ -23,6 +23,7 @@ void markListing(benchmark::State &state)
     sizes.headerRules = totalRules / 5;
     sizes.messages = int(state.range(1));
     const bool indexed = state.range(2) != 0;
+    sizes.deleteOneIn = int(state.range(3));
 
     QTemporaryDir dir;
     SpamSettings settings(dir.path());
@@ -53,11 +54,13 @@ void markListing(benchmark::State &state)
 } // namespace
 
 BENCHMARK(markListing)
-    ->ArgNames({"rules", "messages", "indexed"})
-    ->Args({5000, 10000, 1})
-    ->Args({50, 10000, 1})
-    ->Args({5000, 1000, 0})
-    ->Args({50, 1000, 0})
+    ->ArgNames({"rules", "messages", "indexed", "deleteOneIn"})
+    ->Args({5000, 10000, 1, 5})
+    ->Args({50, 10000, 1, 5})
+    ->Args({5000, 10000, 1, 100000})
+    ->Args({50, 10000, 1, 100000})
+    ->Args({5000, 1000, 0, 100000})
+    ->Args({50, 1000, 0, 100000})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

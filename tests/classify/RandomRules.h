@@ -16,6 +16,7 @@ struct Sizes
     int subjectRules = 2000, senderRules = 2000, headerRules = 1000;
     int messages = 10000, knownEntries = 50000;
     int vocabulary = 4000; // fewer words give more matches
+    int deleteOneIn = 5;   // share of delete rows; rare delete rows make every scan run to its end
 };
 
 class Generator
@@ -61,9 +62,10 @@ public:
             const bool structural = pick(20) == 0;
             const QString op = QLatin1String(structural ? subjectOps[pick(3)] : textOps[pick(5)]);
             const QString pattern = structural ? QString() : (pick(30) == 0 ? QString() : anyCase(phrase()));
-            subject.appendRule(
-                {QString(), op, pattern, pick(4) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
-                 pick(5) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"), QStringLiteral("0")});
+            subject.appendRule({QString(), op, pattern,
+                                pick(4) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                pick(m_sizes.deleteOneIn) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                QStringLiteral("0")});
         }
         TRuleTable &from = settings.gridFrom();
         for (int i = 0; i < m_sizes.senderRules; ++i) {
@@ -77,7 +79,8 @@ public:
                 pattern = pattern.left(pick(int(pattern.size())) + 1);
             from.appendRule({QString(), QLatin1String(whats[what]),
                              QLatin1String(structural ? senderOps[pick(6)] : textOps[pick(5)]),
-                             anyCase(pattern), pick(5) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             anyCase(pattern),
+                             pick(m_sizes.deleteOneIn) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
                              QStringLiteral("0")});
         }
         TRuleTable &header = settings.gridHeader();
@@ -100,7 +103,7 @@ public:
                        QLatin1String(textOps[pick(5)]),
                        headerPattern(),
                        pick(3) == 0 ? "Yes" : "No",
-                       pick(8) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
+                       pick(m_sizes.deleteOneIn) == 0 ? QStringLiteral("Yes") : QStringLiteral("No"),
                        "0"};
             header.appendRule(row);
         }
