@@ -4,6 +4,8 @@
 #include "core/InstanceGuard.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+#include "classify/KnownSpammerList.h"
+#include "classify/SpamSettings.h"
 #include "core/Messages.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
@@ -48,7 +50,16 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     markNewStore(m_store);
 
     m_main = new TfrmMain({m_folder, m_store, m_options, m_accounts, m_messages, *m_help}, m_splash);
-    m_spam = new TfrmOptionsMain(m_main);
+    m_spamSettings = std::make_unique<SpamSettings>(m_folder.path());
+    m_known = std::make_unique<KnownSpammerList>();
+    m_known->LoadUpKnownList(m_spamSettings->filePath(KnownSpammerList::fileName()));
+    m_spam = new TfrmOptionsMain({*m_spamSettings, *m_known, m_accounts, m_store, m_messages,
+                                  [this](const QString &topic) { m_help->showTopic(topic); }},
+                                 m_main);
+    addEndStep([spam = QPointer<TfrmOptionsMain>(m_spam)] {
+        if (spam)
+            spam->storeColumnWidths();
+    });
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
     m_general = new TfrmGeneral(m_main);

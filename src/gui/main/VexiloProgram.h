@@ -14,7 +14,9 @@
 
 class HelpSystem;
 class InstanceGuard;
+class KnownSpammerList;
 class Messages;
+class SpamSettings;
 class TfrmGeneral;
 class TfrmMain;
 class TfrmOptionsMain;
@@ -52,6 +54,9 @@ public:
     TfrmMain *mainWindow() const { return m_main; }
     TfrmGeneral *generalDialog() const { return m_general; }
     TfrmOptionsMain *spamDialog() const { return m_spam; }
+    // The rule tables and spam options, and the known-spammer list (after start).
+    SpamSettings &spamSettings() { return *m_spamSettings; }
+    KnownSpammerList &knownList() { return *m_known; }
     TfrmSplash *splash() const { return m_splash; }
 
 Q_SIGNALS:
@@ -67,6 +72,8 @@ private:
     InstanceGuard *m_guard = nullptr;
     QPointer<TfrmSplash> m_splash;
     TfrmMain *m_main = nullptr;
+    std::unique_ptr<SpamSettings> m_spamSettings;
+    std::unique_ptr<KnownSpammerList> m_known;
     TfrmOptionsMain *m_spam = nullptr;
     TfrmGeneral *m_general = nullptr;
     std::vector<std::function<void()>> m_endSteps;

@@ -1,12 +1,140 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 
-// The spam settings dialog. It edits the live rule tables and spam options;
-// its pages come with the rule tables' own work.
+#include <functional>
+
+class KnownSpammerList;
+class MailboxAccounts;
+class Messages;
+class QCheckBox;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+class QWidget;
+class RuleGridView;
+class SettingsStore;
+class SpamSettings;
+
+// The spam settings dialog: the four rule tables, the size limits, the
+// white-list-only mode, the known-spammer list and the two checks with their
+// counters. It edits the live models, so an edit takes effect at once; OK
+// saves, Cancel reloads from disk, the close box keeps the edits in memory.
 class TfrmOptionsMain : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmOptionsMain(QWidget *parent = nullptr);
+    struct Context
+    {
+        SpamSettings &settings;
+        KnownSpammerList &known;
+        const MailboxAccounts &accounts;
+        SettingsStore &store;
+        Messages &messages;
+        std::function<void(const QString &topic)> showHelp = {};
+    };
+    // Asks where to print; false when the user cancels. Tests print to a file.
+    using PrinterChooser = std::function<bool(QPrinter &)>;
+
+    explicit TfrmOptionsMain(const Context &context, QWidget *parent = nullptr);
+
+    void setPrinterChooser(PrinterChooser chooser) { m_choosePrinter = std::move(chooser); }
+    // Written when the program ends.
+    void storeColumnWidths();
+
+public Q_SLOTS:
+    void btOKClick();
+    void btCancelClick();
+    void btHelpClick();
+    void btUpSubjectClick();
+    void btDownSubjectClick();
+    void btPrintSubjectClick();
+    void btPrintHeaderClick();
+    void btPrintFromClick();
+    void btPrintExceptClick();
+    void btAddSubjectClick();
+    void btEditSubjectClick();
+    void btDelSubjectClick();
+    void btAddHeaderClick();
+    void btEditHeaderClick();
+    void btDeleteHeaderClick();
+    void btAddFromClick();
+    void btEditFromClick();
+    void btDelFromClick();
+    void btAddExceptClick();
+    void btEditExceptClick();
+    void btDelExceptClick();
+    void btImportClick();
+    void btImportExceptionsClick();
+    void btAsciiClick();
+    void btClearClick();
+    void btAsciiResetClick();
+    void btEditClick();
+    void btSaveChangesClick();
+    void btCancelChangesClick();
+    void cbSmallerClick();
+    void cbLargerClick();
+    void cbValidClick();
+    void cbAsciiClick();
+    void updateCounts();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *makeRulePage(RuleGridView *grid, const QString &line, const QList<QPushButton *> &buttons,
+                          const QString &up, const QString &down, QLabel *count, const QString &caption,
+                          QWidget *extra = nullptr);
+    QWidget *makeSizePage();
+    QWidget *makeBlackListPage();
+    QWidget *makeValidPage();
+    QWidget *makeAsciiPage();
+    QPushButton *button(const QString &name, const QString &caption, void (TfrmOptionsMain::*slot)());
+
+    void FormCreate();
+    void FormShow();
+    void LoadMemoofKnownSpammers();
+    void setKnownEditMode(bool on);
+    void optionsToControls();
+    void controlsToOptions();
+    void reportError(const QString &text);
+
+    void insertRule(RuleGridView *grid);
+    void editRule(RuleGridView *grid);
+    void deleteRule(RuleGridView *grid);
+    void moveRule(int delta);
+    void printGrid(RuleGridView *grid);
+    void importInto(RuleGridView *grid, const QString &title);
+
+    Context m_ctx;
+    PrinterChooser m_choosePrinter;
+    bool m_updating = false;
+    QHash<QObject *, RuleGridView *> m_gridOfButton;
+
+    QTabWidget *PageControl1;
+    RuleGridView *gridSubject, *gridHeader, *gridFrom, *gridExcept;
+    QLabel *lblSubjectCount, *lblHeaderCount, *lblFromCount, *lblExceptCount, *lblSpamCount;
+    QCheckBox *cbWhite;
+    QCheckBox *cbSmaller, *cbLarger;
+    QSpinBox *nSmaller, *nLarger;
+    QRadioButton *rbSmallerCheck, *rbSmallerQuestion, *rbLargerCheck, *rbLargerQuestion;
+    QCheckBox *cbKnownSpammers;
+    QTextEdit *memo1;
+    QPushButton *btEdit, *btSaveChanges, *btCancelChanges;
+    QLabel *pnlSorting;
+    QCheckBox *cbValid;
+    QWidget *pnlValid;
+    QRadioButton *rbCheck, *rbQuestion;
+    QLabel *edUnknown;
+    QCheckBox *cbAscii;
+    QWidget *pnlAscii;
+    QRadioButton *rbAsciiCheck, *rbAsciiQuestion;
+    QLabel *edAscii;
 };
