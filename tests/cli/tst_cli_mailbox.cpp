@@ -1,0 +1,192 @@
+#include "DovecotServer.h"
+#include "cli/Cli.h"
+#include "core/InstanceGuard.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray message(const QByteArray &from, const QByteArray &subject, const QByteArray &to = "bob@example.org")
+{
+    return "From: " + from + "\nTo: " + to + "\nSubject: " + subject +
+           "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() +
+           "@example.org>\n\nHello.\n";
+}
+
+const QList<QByteArray> Mailbox = {
+    message("Ann <ann@example.org>", "lunch"),
+    message("x@spam.test", "cheap offer"),
+    message("Known <k@known.test>", "hello again"),
+    message("carl@example.net", "minutes"),
+};
+
+struct Result
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// The command line end to end against a real Dovecot.
+class TestCliMailbox : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DovecotServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    Result cli(const QStringList &args, const QByteArray &input = {})
+    {
+        QBuffer in;
+        in.setData(input);
+        in.open(QIODevice::ReadOnly);
+        Cli::setInput(&in);
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int status = Cli::run(QStringList{"--home", m_home->path()} + args, o, e);
+        Cli::setInput(nullptr);
+        return {status, out, err};
+    }
+
+    void writeFile(const QString &name, const QByteArray &text)
+    {
+        QFile f(m_home->filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QStringList column(const QString &out, int index)
+    {
+        QStringList values;
+        for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+            if (!line.startsWith(u' '))
+                values << line.section(u'\t', index, index);
+        return values;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_server = std::make_unique<DovecotServer>(QStringLiteral("bob"), QStringLiteral("s3cret pw"));
+        QVERIFY2(m_server->start(Mailbox), qPrintable(m_server->errorString()));
+        qputenv("VEXILO_CA_FILE", m_server->certificateFile().toLocal8Bit());
+        m_home = std::make_unique<QTemporaryDir>();
+        // A subject rule, a known spammer; the account's protective rule
+        // comes from the account command.
+        writeFile("subj.lst", "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        writeFile("known.lst", "k@known.test\r\n");
+    }
+
+    void accountThenCheckListsTheMailbox()
+    {
+        Result r = cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                       "s3cret pw\r\nignored second line\n");
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+
+        r = cli({"accounts"});
+        QCOMPARE(r.out, "1\t1\t*\t" + m_server->address() + "\tbob\n");
+        QVERIFY(!r.out.contains(QLatin1String("s3cret")));
+
+        r = cli({"check"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(column(r.out, 6), (QStringList{"lunch", "cheap offer", "hello again", "minutes"}));
+        // The guessed protective rule questions; the subject rule deletes;
+        // the known spammer gets the black check.
+        QCOMPARE(column(r.out, 1), (QStringList{"1", "0", "2", "1"}));
+        QVERIFY(r.out.startsWith("1\t1\t"));
+
+        QFile log(m_home->filePath("logfile.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray record = "MAIL CHECK 4 msg(s) for \"bob\" on server " + m_server->address().toUtf8() + " at ";
+        QVERIFY(log.readAll().startsWith(record));
+        QFile subjects(m_home->filePath("subj.lst"));
+        QVERIFY(subjects.open(QIODevice::ReadOnly));
+        QVERIFY(subjects.readAll().contains("5,1,1\r\n")); // the hit count was saved
+    }
+
+    void checkDeleteRemovesExactlyTheMarkedMessages()
+    {
+        QCOMPARE(cli({"account", "2", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                     "s3cret pw\n")
+                     .status,
+                 0);
+        Result r = cli({"check", "--mailbox", "2", "--delete"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("There were 2 messages deleted\n"), qPrintable(r.out));
+        const QString after = r.out.section(QStringLiteral("There were 2 messages deleted\n"), 1);
+        QCOMPARE(column(after, 6), (QStringList{"lunch", "minutes"}));
+        const QList<QByteArray> left = m_server->messages();
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left[0].contains("Subject: lunch"));
+        QVERIFY(left[1].contains("Subject: minutes"));
+
+        QFile log(m_home->filePath("logfile.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                               [](const QByteArray &l) { return l.startsWith("DELETE SPAM on "); }),
+                 2);
+        QVERIFY(lines.contains("   Subject: cheap offer\r"));
+
+        r = cli({"accounts"});
+        QVERIFY(r.out.startsWith("2\t1\t-\t"));
+        r = cli({"check", "--mailbox", "2", "--delete"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.endsWith("There were 0 messages deleted\n"));
+    }
+
+    void failuresUseTheWindowsTexts_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrong password") << "" << "wrong" << "Unable to connect to your mailbox - \"bob\".";
+        QTest::newRow("refused") << "127.0.0.1:1" << "s3cret pw" << "Unable to connect to your remote POP Server";
+    }
+    void failuresUseTheWindowsTexts()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        const QString address = server.isEmpty() ? m_server->address() : server;
+        QCOMPARE(cli({"account", "1", "--server", address, "--user", "bob", "--password-stdin"},
+                     password.toUtf8() + "\n")
+                     .status,
+                 0);
+        const Result r = cli({"check"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(text), qPrintable(r.err));
+    }
+
+    void accountRefusesAnIncompleteAccountAndWritesNothing()
+    {
+        const Result r = cli({"account", "3", "--server", "pop.example.org", "--user", "carl"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Mailbox 3 - there is no password set\n"));
+        QCOMPARE(cli({"accounts"}).out, QString());
+        QCOMPARE(cli({"account", "13", "--server", "x", "--user", "y"}).status, 2);
+        QCOMPARE(cli({"check", "--bogus"}).status, 2);
+    }
+
+    void refusesWhileTheWindowProgramRuns()
+    {
+        InstanceGuard window(m_home->path());
+        QVERIFY(window.claim());
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"account", "1", "--server", "x",
+                                                                          "--user", "y", "--no-check"}}) {
+            const Result r = cli(args);
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.err, QStringLiteral("Vexilo is running\n"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliMailbox)
+#include "tst_cli_mailbox.moc"
