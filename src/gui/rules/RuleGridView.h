@@ -18,6 +18,7 @@ public:
     static constexpr int RowHeight = 19;
 
     RuleGridView(TRuleTable &table, QWidget *parent = nullptr);
+    using QTableView::edit;
 
     TRuleTable &table() const { return m_table; }
     // The table row of the cell cursor (model row + 1), 0 when there is none.
