@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -95,6 +96,8 @@ TfrmOptionsMain::TfrmOptionsMain(const Context &context, QWidget *parent) : QDia
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Every page's tab stays in sight.
+    PageControl1->setUsesScrollButtons(false);
     layout->addWidget(PageControl1, 1);
 
     SpamSettings &s = m_ctx.settings;
@@ -240,10 +243,10 @@ QWidget *TfrmOptionsMain::makeRulePage(RuleGridView *grid, const QString &line,
     side->addSpacing(8);
     auto *arrows = new QHBoxLayout;
     auto *upButton = button(up, QString(), &TfrmOptionsMain::btUpSubjectClick);
-    upButton->setIcon(QIcon(QStringLiteral(":/pictures/imUP.svg")));
+    upButton->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     upButton->setToolTip(QStringLiteral("Move item up one row"));
     auto *downButton = button(down, QString(), &TfrmOptionsMain::btDownSubjectClick);
-    downButton->setIcon(QIcon(QStringLiteral(":/pictures/imDown.svg")));
+    downButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     downButton->setToolTip(QStringLiteral("Move item down one row"));
     m_gridOfButton.insert(upButton, grid);
     m_gridOfButton.insert(downButton, grid);
