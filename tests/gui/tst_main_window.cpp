@@ -342,7 +342,7 @@ void TestMainWindow::busyExitButtonCancels()
     auto *btExit = f.find<QToolButton>("btExit");
 
     f.main()->messageList()->append(row(QStringLiteral("half listed")));
-    f.main()->setCheckInProgress(true);
+    f.main()->state().checkInProgress = true;
     f.main()->disableAllButtons();
     f.main()->setBusy();
     QCOMPARE(btExit->text(), QStringLiteral("Cancel"));
@@ -502,7 +502,7 @@ void TestMainWindow::trayMenuSwitchesAutomaticMode()
     QVERIFY(f.main()->checkTrigger()->isActive());
     QCOMPARE(f.main()->windowTitle(), QStringLiteral("Vexilo - next e-mail check in 7 minutes"));
 
-    f.main()->setMinutesLeft(3);
+    f.main()->state().minutesLeft = 3;
     f.main()->trayIcon()->action(QStringLiteral("DisableAutomatic1"))->trigger();
     QCOMPARE(f.stored(QStringLiteral("General"), QStringLiteral("Automatic")), QStringLiteral("0"));
     QVERIFY(!f.main()->checkTrigger()->isActive());

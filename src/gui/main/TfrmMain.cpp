@@ -67,10 +67,11 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
     SettingsStore &store = m_ctx.store;
     m_sysTray = store.flag(Keys::SysTray);
     const bool automatic = store.flag(Keys::Automatic);
-    m_minutesLeft = store.integer(Keys::Minutes);
-    m_currentMailbox = store.integer(Keys::Which);
-    if (m_currentMailbox < 1 || m_currentMailbox > Keys::AccountCount)
-        m_currentMailbox = 1;
+    MainState &state = m_ctx.state;
+    state.minutesLeft = store.integer(Keys::Minutes);
+    state.currentMailbox = store.integer(Keys::Which);
+    if (state.currentMailbox < 1 || state.currentMailbox > Keys::AccountCount)
+        state.currentMailbox = 1;
 
     m_checkTrigger.setObjectName(QStringLiteral("checkTrigger"));
     m_checkTrigger.setInterval(60000);
@@ -80,21 +81,21 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
     m_splashTrigger.setSingleShot(true);
     connect(&m_splashTrigger, &QTimer::timeout, this, &TfrmMain::timSplashTimer);
 
-    m_unattended = false;
+    state.unattended = false;
     m_tray->action(QStringLiteral("EnableAutomatic1"))->setChecked(automatic);
     m_tray->action(QStringLiteral("DisableAutomatic1"))->setChecked(!automatic);
     m_tray->setActive(m_sysTray);
-    m_checkInProgress = false;
+    state.checkInProgress = false;
     m_iniPath = m_ctx.folder.filePath(QStringLiteral("vexilo.ini"));
 
-    setCurrentMailbox(m_currentMailbox);
+    setCurrentMailbox(state.currentMailbox);
     m_ctx.folder.cleanUpEmlFiles();
 
     if (m_splash) {
         m_splash->showLoaded();
         m_splashTrigger.start();
     }
-    UpdateAutomaticCaptions(automatic, m_minutesLeft);
+    UpdateAutomaticCaptions(automatic, state.minutesLeft);
     setIdle();
     if (!usesTray())
         QMetaObject::invokeMethod(this, &TfrmMain::showApplication, Qt::QueuedConnection);
@@ -336,7 +337,7 @@ void TfrmMain::run(Command command)
 
 bool TfrmMain::setCurrentMailbox(int n)
 {
-    m_currentMailbox = n;
+    m_ctx.state.currentMailbox = n;
     std::optional<MailboxAccount> account = GetRemotePOPSettings(m_ctx.store, n, m_ctx.messages, [this] {
         if (m_splash)
             m_splash->hide();
@@ -344,6 +345,7 @@ bool TfrmMain::setCurrentMailbox(int n)
     if (!account)
         return false;
     m_currentAccount = std::move(account);
+    Q_EMIT currentAccountChanged();
     return true;
 }
 
@@ -541,11 +543,9 @@ void TfrmMain::exitCommand(bool fromTray)
 {
     playAlarmSound(false);
     if (m_busy) {
+        // The running operation clears what it must and ends through its
+        // own failure path.
         Q_EMIT cancelRequested();
-        if (m_checkInProgress)
-            m_list->clear();
-        m_checkInProgress = false;
-        enableAllButtons();
         return;
     }
     if (fromTray) {
@@ -687,7 +687,7 @@ void TfrmMain::btGeneralClick()
     // With no preferred mailbox chosen the current one stays.
     if (m_ctx.accounts.which() >= 1 && m_ctx.accounts.which() <= Keys::AccountCount)
         setCurrentMailbox(m_ctx.accounts.which());
-    m_minutesLeft = options.minutes;
+    m_ctx.state.minutesLeft = options.minutes;
 }
 
 void TfrmMain::btSpamSetupClick()
@@ -705,7 +705,7 @@ void TfrmMain::EnableAutomatic1Click(bool enable)
     m_ctx.store.setFlag(Keys::Automatic, enable);
     GeneralValues values = m_ctx.options.values();
     if (!enable)
-        m_minutesLeft = values.minutes;
+        m_ctx.state.minutesLeft = values.minutes;
     values.automatic = enable;
     m_ctx.options.setValues(values);
     UpdateAutomaticCaptions(values.automatic, values.minutes);
@@ -715,7 +715,7 @@ void TfrmMain::EnableAutomatic1Click(bool enable)
 void TfrmMain::Show1Click()
 {
     showApplication();
-    m_unattended = false;
+    m_ctx.state.unattended = false;
     btListClick();
     resumeCheckTrigger();
 }

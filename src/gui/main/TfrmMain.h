@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mailbox/MainState.h"
 #include "settings/MailboxAccounts.h"
 
 #include <QMainWindow>
@@ -43,6 +44,7 @@ public:
         MailboxAccounts &accounts;
         Messages &messages;
         HelpSystem &help;
+        MainState &state;
     };
 
     // Commands provided by the mailbox, rule and information work. Each
@@ -82,7 +84,7 @@ public:
     void setAlarmPlayer(std::function<void(bool)> player) { m_alarmPlayer = std::move(player); }
 
     // State shared with the commands.
-    int currentMailbox() const { return m_currentMailbox; }
+    int currentMailbox() const { return m_ctx.state.currentMailbox; }
     // Makes mailbox n current and loads its account from the store; false
     // when nothing was loaded (the store's first call after an upgrade).
     bool setCurrentMailbox(int n);
@@ -90,14 +92,11 @@ public:
     bool sysTray() const { return m_sysTray; }
     // The tray is in use: SysTray is on and the desktop has a tray.
     bool usesTray() const;
-    int minutesLeft() const { return m_minutesLeft; }
-    void setMinutesLeft(int minutes) { m_minutesLeft = minutes; }
-    bool checkInProgress() const { return m_checkInProgress; }
-    void setCheckInProgress(bool on) { m_checkInProgress = on; }
-    bool unattended() const { return m_unattended; }
-    void setUnattended(bool on) { m_unattended = on; }
-    bool deleting() const { return m_deleting; }
-    void setDeleting(bool on) { m_deleting = on; }
+    MainState &state() { return m_ctx.state; }
+    int minutesLeft() const { return m_ctx.state.minutesLeft; }
+    bool checkInProgress() const { return m_ctx.state.checkInProgress; }
+    bool unattended() const { return m_ctx.state.unattended; }
+    bool deleting() const { return m_ctx.state.deleting; }
     QString iniPath() const { return m_iniPath; }
     bool isBusy() const { return m_busy; }
 
@@ -154,6 +153,8 @@ public Q_SLOTS:
     void tmCheckForMailTimer();
 
 Q_SIGNALS:
+    // Another mailbox's account is loaded (currentAccount()).
+    void currentAccountChanged();
     // The exit button was pressed as "Cancel": the running operation must
     // abort and end through its own failure path.
     void cancelRequested();
@@ -187,13 +188,8 @@ private:
     QPointer<QDialog> m_general;
     QPointer<QDialog> m_spam;
 
-    int m_currentMailbox = 1;
     std::optional<MailboxAccount> m_currentAccount;
     bool m_sysTray = false;
-    int m_minutesLeft = 10;
-    bool m_checkInProgress = false;
-    bool m_unattended = false;
-    bool m_deleting = false;
     bool m_busy = false;
     bool m_ending = false;
     QString m_iniPath;

@@ -1,6 +1,7 @@
 #include "VexiloProgram.h"
 
 #include "HelpSystem.h"
+#include "MailboxSession.h"
 #include "core/InstanceGuard.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
@@ -20,7 +21,8 @@ VexiloProgram::VexiloProgram(DataFolder folder, Messages &messages, QObject *par
 VexiloProgram::~VexiloProgram()
 {
     SettingsStore::setFailureHandler({});
-    delete m_main; // the dialogs are its children
+    m_session.reset(); // it works on the window's list
+    delete m_main;     // the dialogs are its children
     delete m_splash.data();
 }
 
@@ -49,7 +51,7 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     // older version, whose passwords would be wiped.
     markNewStore(m_store);
 
-    m_main = new TfrmMain({m_folder, m_store, m_options, m_accounts, m_messages, *m_help}, m_splash);
+    m_main = new TfrmMain({m_folder, m_store, m_options, m_accounts, m_messages, *m_help, m_state}, m_splash);
     m_spamSettings = std::make_unique<SpamSettings>(m_folder.path());
     m_known = std::make_unique<KnownSpammerList>();
     m_known->LoadUpKnownList(m_spamSettings->filePath(KnownSpammerList::fileName()));
@@ -62,10 +64,24 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     });
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
-    m_general = new TfrmGeneral(m_main);
+    const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {
+        const QString del = deleteOnMatch ? QStringLiteral("Yes") : QStringLiteral("No");
+        TRuleTable &header = m_spamSettings->gridHeader();
+        const int row = header.insertRuleAtTop({QString(), QStringLiteral("To does not contain"), matches,
+                                                QStringLiteral("No"), del, QStringLiteral("0")});
+        header.CheckGridAdv(row, deleteOnMatch);
+        const QString error = m_spamSettings->Savesettings();
+        if (!error.isEmpty())
+            m_messages.error(error);
+    };
+    m_general = new TfrmGeneral({m_options, m_accounts, m_store, m_messages, m_folder, *m_help, addHeaderRule,
+                                 [this] { m_main->btLaunchClick(); }, [this] { m_main->btStatsClick(); }},
+                                m_main);
     m_main->setSettingsDialogs(m_general, m_spam);
     m_help->installF1(m_general);
     m_help->installF1(m_spam);
+
+    m_session = std::make_unique<MailboxSession>(*this);
 
     connect(m_guard, &InstanceGuard::activationRequested, m_main, &TfrmMain::showApplication);
     connect(m_main, &TfrmMain::programEndRequested, this, &VexiloProgram::end);

@@ -2,6 +2,7 @@
 
 #include "TfrmSplash.h"
 #include "core/DataFolder.h"
+#include "mailbox/MainState.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
@@ -15,6 +16,7 @@
 class HelpSystem;
 class InstanceGuard;
 class KnownSpammerList;
+class MailboxSession;
 class Messages;
 class SpamSettings;
 class TfrmGeneral;
@@ -58,6 +60,8 @@ public:
     SpamSettings &spamSettings() { return *m_spamSettings; }
     KnownSpammerList &knownList() { return *m_known; }
     TfrmSplash *splash() const { return m_splash; }
+    Messages &messages() { return m_messages; }
+    MailboxSession *session() const { return m_session.get(); }
 
 Q_SIGNALS:
     void finished(int exitCode);
@@ -74,6 +78,8 @@ private:
     TfrmMain *m_main = nullptr;
     std::unique_ptr<SpamSettings> m_spamSettings;
     std::unique_ptr<KnownSpammerList> m_known;
+    MainState m_state;
+    std::unique_ptr<MailboxSession> m_session;
     TfrmOptionsMain *m_spam = nullptr;
     TfrmGeneral *m_general = nullptr;
     std::vector<std::function<void()>> m_endSteps;

@@ -1,0 +1,131 @@
+#include "MailboxSession.h"
+
+#include "MainWindowUi.h"
+#include "TfrmMain.h"
+#include "TfrmRetrieving.h"
+#include "VexiloProgram.h"
+#include "activity/ActivityLog.h"
+#include "classify/CaresResolver.h"
+#include "classify/Classifier.h"
+#include "classify/DomainCheck.h"
+#include "classify/SpamSettings.h"
+#include "core/Messages.h"
+#include "mail/MessageList.h"
+#include "mailbox/ClassifierMarking.h"
+#include "mailbox/MailboxController.h"
+#include "mailbox/Pop3Adapter.h"
+#include "pop3/TmsRemotePOP.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
+    : QObject(parent), m_program(program), m_client(std::make_unique<TmsRemotePOP>()),
+      m_pop3(std::make_unique<Pop3Adapter>(*m_client)), m_domains(std::make_unique<DomainCheck>()),
+      m_log(std::make_unique<ActivityLog>(program.messages()))
+{
+    TfrmMain &main = *program.mainWindow();
+    m_client->MessageDirectory = program.folder().path();
+    m_classifier =
+        std::make_unique<Classifier>(program.spamSettings(), program.knownList(), *main.messageList());
+    m_classifier->setDomainCheck(m_domains.get());
+    useDnsServer();
+    connect(&program.spamSettings(), &SpamSettings::optionsChanged, this, &MailboxSession::useDnsServer);
+
+    m_marking = std::make_unique<ClassifierMarking>(*m_classifier, program.spamSettings(), program.accounts(),
+                                                    *m_pop3, program.messages());
+    m_progress = new TfrmRetrieving(&main);
+    m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
+                                          program.messages());
+    m_controller = std::make_unique<MailboxController>(
+        MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
+                                 *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state()});
+
+    // The log follows the path of the general settings as it is edited.
+    m_log->setPath(program.options().values().logfile);
+    connect(&program.options(), &GeneralOptions::changed, this,
+            [this] { m_log->setPath(m_program.options().values().logfile); });
+
+    // The account the window loaded is the client's.
+    auto loadAccount = [this, &main] {
+        if (const auto &account = main.currentAccount())
+            m_pop3->setAccount(account->server, account->user, account->password);
+    };
+    loadAccount();
+    connect(&main, &TfrmMain::currentAccountChanged, this, loadAccount);
+    plugCommands();
+    program.addEndStep([this] { m_log->CloseLogFile(); });
+}
+
+MailboxSession::~MailboxSession() = default;
+
+void MailboxSession::useDnsServer()
+{
+    const QString server = m_program.spamSettings().options().dnsServer;
+    m_domains->setResolver(nullptr);
+    m_resolver =
+        server.isEmpty() ? std::make_unique<CaresResolver>() : std::make_unique<CaresResolver>(server);
+    m_domains->setResolver(m_resolver.get());
+}
+
+void MailboxSession::plugCommands()
+{
+    TfrmMain &main = *m_program.mainWindow();
+    MailboxController &c = *m_controller;
+    main.setCommand(TfrmMain::Command::Check, [&c] { c.btListClick(); });
+    main.setCommand(TfrmMain::Command::Mark, [&c, &main] {
+        if (!c.isBusy())
+            c.btMarkClick(main.selectedRows());
+    });
+    main.setCommand(TfrmMain::Command::Delete, [&c] { c.btDeleteClick(); });
+    main.setCommand(TfrmMain::Command::ResetMarks, [&c] {
+        if (!c.isBusy())
+            c.ResetButtonClick();
+    });
+    main.setCommand(TfrmMain::Command::AutoMark, [this] { autoMark(); });
+    main.setCommand(TfrmMain::Command::Launch, [this] { launchMailProgram(); });
+    main.setCommand(TfrmMain::Command::ViewLog, [this] { viewLog(); });
+    connect(&main, &TfrmMain::cancelRequested, &c, &MailboxController::cancel);
+    connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
+    connect(&main, &TfrmMain::automaticModeChanged, this, [this](bool on) { m_log->writeModeChange(on); });
+}
+
+void MailboxSession::autoMark()
+{
+    if (m_controller->isBusy())
+        return;
+    MessageList &list = *m_program.mainWindow()->messageList();
+    for (int i = 0; i < list.count(); ++i)
+        list.setMark(i, -1);
+    m_classifier->remarkAll([this](int marked) {
+        if (marked == 0)
+            m_program.messages().information(Classifier::noneMatchedText());
+        m_controller->ShowTotalCount();
+    });
+}
+
+// Starts the user's mail program from its stored command line.
+void MailboxSession::launchMailProgram()
+{
+    const QString command = m_program.options().values().mailer.trimmed();
+    if (command.isEmpty() || command == QLatin1String("<blank>"))
+        return;
+    QStringList parts = QProcess::splitCommand(command);
+    if (parts.isEmpty())
+        return;
+    const QString program = parts.takeFirst();
+    TfrmMain &main = *m_program.mainWindow();
+    const bool wasRunning = main.pauseCheckTrigger();
+    if (!QProcess::startDetached(program, parts))
+        m_program.messages().error(QStringLiteral("Unable to launch ") + program);
+    main.restoreCheckTrigger(wasRunning);
+}
+
+void MailboxSession::viewLog()
+{
+    const QString path = m_program.options().values().logfile;
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_program.messages().error(QStringLiteral("Unable to open log file. "));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class ActivityLog;
+class CaresResolver;
+class Classifier;
+class ClassifierMarking;
+class DomainCheck;
+class MailboxController;
+class MainWindowUi;
+class Pop3Adapter;
+class TfrmRetrieving;
+class TmsRemotePOP;
+class VexiloProgram;
+
+// The mailbox work of the window program: the POP3 client, the classifier,
+// the activity log and the workflows, plugged into the main window's
+// commands.
+class MailboxSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MailboxSession(VexiloProgram &program, QObject *parent = nullptr);
+    ~MailboxSession() override;
+
+    MailboxController &controller() { return *m_controller; }
+    Classifier &classifier() { return *m_classifier; }
+    ActivityLog &log() { return *m_log; }
+    TmsRemotePOP &client() { return *m_client; }
+    TfrmRetrieving &progress() { return *m_progress; }
+
+private:
+    void plugCommands();
+    void useDnsServer();
+    void autoMark();
+    void launchMailProgram();
+    void viewLog();
+
+    VexiloProgram &m_program;
+    std::unique_ptr<TmsRemotePOP> m_client;
+    std::unique_ptr<Pop3Adapter> m_pop3;
+    std::unique_ptr<CaresResolver> m_resolver;
+    std::unique_ptr<DomainCheck> m_domains;
+    std::unique_ptr<Classifier> m_classifier;
+    std::unique_ptr<ClassifierMarking> m_marking;
+    std::unique_ptr<ActivityLog> m_log;
+    TfrmRetrieving *m_progress;
+    std::unique_ptr<MainWindowUi> m_ui;
+    std::unique_ptr<MailboxController> m_controller;
+};
