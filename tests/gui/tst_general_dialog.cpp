@@ -1,0 +1,504 @@
+#include "HelpSystem.h"
+#include "core/DataFolder.h"
+#include "core/RecordingMessages.h"
+#include "gui/settings/TfrmGeneral.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Kind = Messages::Kind;
+
+namespace {
+
+// A dialog over models and a store on a temporary data folder, with the
+// header rules it adds recorded.
+struct DialogFixture
+{
+    struct AddedRule
+    {
+        QString matches;
+        bool deletes;
+    };
+
+    DialogFixture() : store(home.filePath(QStringLiteral("settings.ini"))) {}
+
+    void start()
+    {
+        options.ReadGeneralSettings(store);
+        accounts.readServerSettings(store, options);
+        folder = DataFolder::resolve(home.path());
+        dialog = std::make_unique<TfrmGeneral>(TfrmGeneral::Context{
+            options, accounts, store, messages, folder, help, [this](const QString &matches, bool deletes) {
+                rules.append({matches, deletes});
+            }});
+        dialog->setToday([] { return QDate(2003, 3, 18); });
+    }
+    void show()
+    {
+        if (!dialog)
+            start();
+        dialog->show();
+    }
+
+    // An account as an earlier run stored it.
+    void storeAccount(int n, const QString &server, const QString &user, const QString &password)
+    {
+        store.setText(Keys::server(n), server);
+        store.setText(Keys::mailbox(n), user);
+        store.setText(Keys::passwd(n), MailboxAccounts::encipheredPassword(password));
+    }
+    void enterAccount(int n, const QString &server, const QString &user, const QString &password)
+    {
+        edit("edServe", n)->setText(server);
+        edit("edName", n)->setText(user);
+        edit("edPass", n)->setText(password);
+    }
+
+    template <typename T> T *find(const QString &name) const
+    {
+        T *w = dialog->findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    template <typename T> T *find(const char *name) const { return find<T>(QString::fromLatin1(name)); }
+    QLineEdit *edit(const char *name, int n) const
+    {
+        return find<QLineEdit>(QString::fromLatin1(name) + QString::number(n));
+    }
+    QTabWidget *pages() const { return find<QTabWidget>("PageControl1"); }
+
+    QTemporaryDir home;
+    SettingsStore store;
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    RecordingMessages messages;
+    HelpSystem help{messages};
+    DataFolder folder;
+    QList<AddedRule> rules;
+    std::unique_ptr<TfrmGeneral> dialog;
+};
+
+// Receives the file URLs the dialog asks the system to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestGeneralDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { HelpSystem::setHelpFolder(QStringLiteral(VEXILO_SOURCE_DIR "/resources/help")); }
+    void cleanup() { HelpSystem::setHelpFolder({}); }
+
+    void freshStoreShowsTheDefaults()
+    {
+        DialogFixture f;
+        f.show();
+        QVERIFY(f.find<QRadioButton>("rb1")->isChecked());
+        for (int n = 1; n <= 12; ++n) {
+            QCOMPARE(f.find<QRadioButton>(QStringLiteral("rb%1").arg(n))->text(),
+                     QStringLiteral("Mailbox %1").arg(n));
+            QVERIFY(f.find<QCheckBox>(QStringLiteral("cb%1").arg(n))->isChecked());
+            QCOMPARE(f.edit("edPass", n)->echoMode(), QLineEdit::Password);
+        }
+        QVERIFY(f.find<QRadioButton>("rbManual")->isChecked());
+        QVERIFY(f.find<QCheckBox>("cbConfirmation")->isChecked());
+        QVERIFY(f.find<QCheckBox>("cbLaunch")->isChecked());
+        QVERIFY(!f.find<QCheckBox>("cbExit")->isChecked());
+        QVERIFY(!f.find<QCheckBox>("cbKill")->isChecked());
+        QVERIFY(f.find<QCheckBox>("cbAlarm")->isChecked());
+        QVERIFY(f.find<QCheckBox>("cbRepeat")->isChecked());
+        QVERIFY(!f.find<QCheckBox>("cbSysTray")->isChecked());
+        QVERIFY(f.find<QRadioButton>("rbAsIs")->isChecked());
+        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("0"));
+        QCOMPARE(f.find<QLineEdit>("edAlarm")->text(),
+                 QDir(f.home.path()).filePath(QStringLiteral("harptune.wav")));
+        QCOMPARE(f.find<QLineEdit>("Edit1")->text(),
+                 QDir(f.home.path()).filePath(QStringLiteral("logfile.txt")));
+
+        auto *minutes = f.find<QSpinBox>("nMinutes");
+        QCOMPARE(minutes->value(), 10);
+        QCOMPARE(minutes->minimum(), 2);
+        QCOMPARE(minutes->maximum(), 600);
+        QVERIFY(minutes->wrapping());
+        minutes->setValue(600);
+        minutes->stepUp();
+        QCOMPARE(minutes->value(), 2);
+
+        auto *ras = f.find<QComboBox>("RASComboBox");
+        QCOMPARE(ras->count(), 1);
+        QCOMPARE(ras->itemText(0), QStringLiteral("None"));
+        QVERIFY(!ras->isEditable());
+
+        QCOMPARE(f.pages()->currentIndex(), TfrmGeneral::PageMailboxes);
+        const QStringList tabs = {QStringLiteral("Mailboxes"),    QStringLiteral("Connection"),
+                                  QStringLiteral("Automatic"),    QStringLiteral("Start Up"),
+                                  QStringLiteral("Activity Log"), QStringLiteral("Mail program")};
+        for (int i = 0; i < tabs.size(); ++i)
+            QCOMPARE(f.pages()->tabText(i), tabs.at(i));
+        QVERIFY(f.dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(f.dialog->windowTitle(), QStringLiteral("General settings"));
+        QVERIFY(f.find<QPushButton>("btOK")->isDefault());
+        QVERIFY(f.messages.entries().isEmpty());
+    }
+
+    void accountErrorStopsTheSaveAtTheFaultyAccount_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("server without user name") << "pop.example.net"
+                                                  << ""
+                                                  << "pw"
+                                                  << "Mailbox 3 has a server pop.example.net but no mailbox"
+                                                  << "edName3";
+        QTest::newRow("user name without server") << ""
+                                                  << "carol"
+                                                  << "pw"
+                                                  << "Mailbox 3 carol has a blank server"
+                                                  << "edServe3";
+        QTest::newRow("no password") << "pop.example.net"
+                                     << "carol"
+                                     << ""
+                                     << "Mailbox 3 - there is no password set"
+                                     << "edPass3";
+    }
+    void accountErrorStopsTheSaveAtTheFaultyAccount()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+
+        DialogFixture f;
+        f.storeAccount(4, QStringLiteral("old.example.net"), QStringLiteral("dave"), QStringLiteral("old"));
+        f.show();
+        f.enterAccount(2, QStringLiteral("pop.example.org"), QStringLiteral("bob"), QStringLiteral("pw2"));
+        f.enterAccount(3, server, user, password);
+        f.enterAccount(4, QStringLiteral("new.example.net"), QStringLiteral("dan"), QStringLiteral("new"));
+        f.pages()->setCurrentIndex(4);
+
+        f.dialog->btOKClick();
+
+        QCOMPARE(f.messages.texts(Kind::Error), QStringList{message});
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.pages()->currentIndex(), TfrmGeneral::PageMailboxes);
+        QCOMPARE(f.dialog->focusWidget(), f.find<QLineEdit>(focused));
+        // Accounts up to the faulty one are written, the later ones keep
+        // what was stored.
+        QCOMPARE(f.store.text(Keys::server(2)), QStringLiteral("pop.example.org"));
+        QCOMPARE(f.store.text(Keys::mailbox(3)), user);
+        QCOMPARE(f.store.text(Keys::server(4)), QStringLiteral("old.example.net"));
+        QCOMPARE(f.store.text(Keys::mailbox(4)), QStringLiteral("dave"));
+        // The entries stay in the dialog for the user to correct.
+        QCOMPARE(f.edit("edServe", 4)->text(), QStringLiteral("new.example.net"));
+        QVERIFY(f.rules.isEmpty());
+
+        // Once corrected, OK saves everything and closes.
+        f.messages.clear();
+        f.enterAccount(3, QStringLiteral("pop.example.net"), QStringLiteral("carol"), QStringLiteral("pw3"));
+        f.dialog->btOKClick();
+        QVERIFY(f.messages.texts(Kind::Error).isEmpty());
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(f.store.text(Keys::server(4)), QStringLiteral("new.example.net"));
+    }
+
+    void changedUserNameAddsOneHeaderRule()
+    {
+        DialogFixture f;
+        f.storeAccount(2, QStringLiteral("pop.example.net:995"), QStringLiteral("ann"), QStringLiteral("pw"));
+        f.show();
+        // The same user name again adds nothing.
+        f.dialog->btOKClick();
+        QVERIFY(f.rules.isEmpty());
+
+        f.show();
+        f.edit("edName", 2)->setText(QStringLiteral("bob"));
+        f.dialog->btOKClick();
+        QCOMPARE(f.rules.size(), 1);
+        QCOMPARE(f.rules.at(0).matches, QStringLiteral("bob@pop.example.net - MailBox #2"));
+        QVERIFY(!f.rules.at(0).deletes);
+
+        // A second OK without a change adds none.
+        f.show();
+        f.dialog->btOKClick();
+        QCOMPARE(f.rules.size(), 1);
+
+        // An unticked account is not protected.
+        f.show();
+        f.edit("edName", 2)->setText(QStringLiteral("carl"));
+        f.find<QCheckBox>("cb2")->setChecked(false);
+        f.dialog->btOKClick();
+        QCOMPARE(f.rules.size(), 1);
+    }
+
+    void preferredMailboxIsSavedOnOk()
+    {
+        DialogFixture f;
+        f.show();
+        f.find<QRadioButton>("rb3")->setChecked(true);
+        f.dialog->btOKClick();
+        QCOMPARE(f.accounts.which(), 3);
+        QCOMPARE(f.store.integer(Keys::Which), 3);
+    }
+
+    void cancelReturnsToTheStoredValues_data()
+    {
+        QTest::addColumn<bool>("escapeKey");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+    void cancelReturnsToTheStoredValues()
+    {
+        QFETCH(bool, escapeKey);
+        DialogFixture f;
+        f.storeAccount(1, QStringLiteral("pop.example.net"), QStringLiteral("ann"), QStringLiteral("pw"));
+        f.store.setInteger(Keys::Minutes, 25);
+        f.show();
+        f.edit("edServe", 1)->setText(QStringLiteral("typo.example.net"));
+        f.find<QSpinBox>("nMinutes")->setValue(45);
+        f.find<QRadioButton>("rbAuto")->setChecked(true);
+        QCOMPARE(f.options.values().minutes, 45); // the edit is live
+
+        if (escapeKey)
+            QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+        else
+            f.find<QPushButton>("btCancel")->click();
+
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(f.accounts.account(1).server, QStringLiteral("pop.example.net"));
+        QCOMPARE(f.options.values().minutes, 25);
+        QVERIFY(!f.options.values().automatic);
+        QCOMPARE(f.edit("edServe", 1)->text(), QStringLiteral("pop.example.net"));
+        QCOMPARE(f.find<QSpinBox>("nMinutes")->value(), 25);
+        QVERIFY(f.find<QRadioButton>("rbManual")->isChecked());
+        QVERIFY(f.messages.entries().isEmpty());
+    }
+
+    void closeBoxKeepsTheEditsInMemory()
+    {
+        DialogFixture f;
+        f.show();
+        f.edit("edServe", 1)->setText(QStringLiteral("pop.example.net"));
+        f.find<QSpinBox>("nMinutes")->setValue(45);
+        f.find<QCheckBox>("cbExit")->setChecked(true);
+        f.dialog->close();
+
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(f.options.values().minutes, 45);
+        QVERIFY(f.options.values().exitWhenEmpty);
+        QCOMPARE(f.accounts.account(1).server, QStringLiteral("pop.example.net"));
+        QCOMPARE(f.store.integer(Keys::Minutes), 10);
+        QVERIFY(f.store.text(Keys::server(1)).isEmpty());
+        // The general options are shown as they were left.
+        f.show();
+        QCOMPARE(f.find<QSpinBox>("nMinutes")->value(), 45);
+    }
+
+    void panelsFollowTheirToggles()
+    {
+        DialogFixture f;
+        f.store.setFlag(Keys::Automatic, true);
+        f.store.setFlag(Keys::Kill, true);
+        f.show();
+        auto *manual = f.find<QWidget>("pnlManual");
+        auto *automatic = f.find<QWidget>("pnlAuto");
+        auto *sound = f.find<QWidget>("pnlSound");
+        QVERIFY(manual->isHidden());
+        QVERIFY(!automatic->isHidden());
+        QVERIFY(sound->isHidden());
+
+        f.find<QCheckBox>("cbKill")->setChecked(false);
+        QVERIFY(!sound->isHidden());
+        f.find<QRadioButton>("rbManual")->setChecked(true);
+        QVERIFY(!manual->isHidden());
+        QVERIFY(automatic->isHidden());
+    }
+
+    void focusedFieldIsYellow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("server") << "edServe5";
+        QTest::newRow("password") << "edPass1";
+        QTest::newRow("log file") << "Edit1";
+        QTest::newRow("minutes") << "nMinutes";
+    }
+    void focusedFieldIsYellow()
+    {
+        QFETCH(QString, name);
+        DialogFixture f;
+        f.show();
+        auto *field = f.find<QWidget>(name);
+        const QColor normal = field->palette().color(QPalette::Base);
+        QVERIFY(normal != QColor(Qt::yellow));
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+        QCOMPARE(field->palette().color(QPalette::Base), QColor(Qt::yellow));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+        QCOMPARE(field->palette().color(QPalette::Base), normal);
+    }
+
+    void resetCounterAsksFirst()
+    {
+        DialogFixture f;
+        f.store.setText(Keys::Count, QStringLiteral("42"));
+        f.show();
+        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("42"));
+        f.messages.setNextAnswer(false);
+        f.dialog->btResetClick();
+        QCOMPARE(f.options.values().count, QStringLiteral("42"));
+        f.messages.setNextAnswer(true);
+        f.dialog->btResetClick();
+        QCOMPARE(f.messages.texts(Kind::Confirmation),
+                 QStringList(2, QStringLiteral("Really reset spam counter?")));
+        QCOMPARE(f.options.values().count, QStringLiteral("0"));
+        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("0"));
+        QCOMPARE(f.store.text(Keys::Count), QStringLiteral("42")); // stored at the next save
+
+        // A counter raised elsewhere shows at once.
+        f.options.addToCount(3);
+        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("3"));
+    }
+
+    void clearLogFileAsksFirst()
+    {
+        DialogFixture f;
+        f.show();
+        const QString log = f.find<QLineEdit>("Edit1")->text();
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        f.messages.setNextAnswer(false);
+        f.dialog->btClearClick();
+        QVERIFY(QFileInfo::exists(log));
+        f.messages.setNextAnswer(true);
+        f.dialog->btClearClick();
+        QVERIFY(!QFileInfo::exists(log));
+        QCOMPARE(
+            f.messages.texts(Kind::Confirmation).value(0),
+            QStringLiteral("If you answer Yes, you will lose any statistics related to this log file. Really "
+                           "clear out log file?"));
+        // Nothing to delete is no fault.
+        f.messages.setNextAnswer(true);
+        f.dialog->btClearClick();
+        QVERIFY(f.messages.texts(Kind::Error).isEmpty());
+    }
+
+    void viewLogOpensTheFileOrReportsIt()
+    {
+        DialogFixture f;
+        f.show();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+        f.dialog->btViewClick();
+        QCOMPARE(f.messages.texts(Kind::Error), QStringList{QStringLiteral("Unable to open log file. ")});
+        QVERIFY(catcher.urls.isEmpty());
+
+        const QString log = f.find<QLineEdit>("Edit1")->text();
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        f.messages.clear();
+        f.dialog->btViewClick();
+        QVERIFY(f.messages.entries().isEmpty());
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(log)});
+    }
+
+    void browseButtonsReplaceThePaths()
+    {
+        DialogFixture f;
+        f.show();
+        auto *log = f.find<QLineEdit>("Edit1");
+        const QString before = log->text();
+        f.dialog->sbLogBrowseClick(); // cancelled
+        QCOMPARE(log->text(), before);
+        f.messages.setNextFile(f.home.filePath(QStringLiteral("spam-log")));
+        f.dialog->sbLogBrowseClick();
+        QCOMPARE(log->text(), f.home.filePath(QStringLiteral("spam-log.txt")));
+        QCOMPARE(f.options.values().logfile, log->text());
+
+        f.messages.setNextFile(f.home.filePath(QStringLiteral("bell.wav")));
+        f.dialog->sbAlarmBrowseClick();
+        QCOMPARE(f.find<QLineEdit>("edAlarm")->text(), f.home.filePath(QStringLiteral("bell.wav")));
+        QCOMPARE(f.messages.texts(Kind::FileChoice).size(), 3);
+    }
+
+    void testButtonTurnsToStopOnlyWhenRepeating()
+    {
+        DialogFixture f;
+        f.show();
+        auto *test = f.find<QPushButton>("sbTest");
+        f.find<QCheckBox>("cbRepeat")->setChecked(false);
+        f.dialog->sbTestClick();
+        QCOMPARE(test->text(), QStringLiteral("Test"));
+        f.find<QCheckBox>("cbRepeat")->setChecked(true);
+        f.dialog->sbTestClick();
+        QCOMPARE(test->text(), QStringLiteral("Stop"));
+        f.dialog->sbTestClick();
+        QCOMPARE(test->text(), QStringLiteral("Test"));
+        // Closing the dialog stops a repeating test.
+        f.dialog->sbTestClick();
+        f.dialog->close();
+        QCOMPARE(test->text(), QStringLiteral("Test"));
+        QVERIFY(f.messages.entries().isEmpty());
+    }
+
+    void clearMailPathMarksNoMailProgram()
+    {
+        DialogFixture f;
+        f.show();
+        f.dialog->btClearMailClick();
+        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
+        f.dialog->btOKClick();
+        QCOMPARE(f.store.text(Keys::Mailer), QStringLiteral("<blank>"));
+        f.show();
+        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
+    }
+
+    void monthlyLogNameIsAppliedOnShow()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DialogFixture f;
+        f.store.setText(Keys::Logfile, f.home.filePath(QStringLiteral("logs/logfile.txt")));
+        f.store.setFlag(Keys::Asis, false);
+        f.store.setFlag(Keys::Month, true);
+        f.show();
+        QVERIFY(f.find<QRadioButton>("rbMonth")->isChecked());
+        QCOMPARE(f.find<QLineEdit>("Edit1")->text(), f.home.filePath(QStringLiteral("logs/Mar03.txt")));
+    }
+};
+
+QTEST_MAIN(TestGeneralDialog)
+#include "tst_general_dialog.moc"
