@@ -156,7 +156,8 @@ std::optional<QString> TmsRemotePOP::settingsProblem()
         return QStringLiteral("The user name contains a line break");
     if (hasLineBreak(Password))
         return QStringLiteral("The password contains a line break");
-    if (Connected() && (address.host != m_address.host || address.port != m_address.port)) {
+    if (Connected() &&
+        (address.host != m_address.host || address.port != m_address.port || UserName != m_loginUser)) {
         // A kept session of another mailbox is no use.
         dropConnection(true);
     }
@@ -304,6 +305,7 @@ void TmsRemotePOP::readCapabilities(std::function<void()> next, bool afterTls)
 void TmsRemotePOP::authenticate()
 {
     Pop3Command user;
+    m_loginUser = UserName;
     user.line = "USER " + UserName.toUtf8();
     user.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)

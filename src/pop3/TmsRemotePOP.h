@@ -131,6 +131,7 @@ private:
     // Session.
     Pop3ServerAddress m_address;
     QString m_mailbox;
+    QString m_loginUser; // whose session the connection holds
     QSet<QByteArray> m_caps;
     bool m_loggedIn = false;
     int m_statCount = 0;

@@ -537,6 +537,24 @@ private Q_SLOTS:
         QCOMPARE(r.server.problem(), QString());
     }
 
+    void keptSessionIsNotReusedForAnotherUser()
+    {
+        Run r;
+        r.client.KeepConnected = true;
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) + Script{F::hang()});
+        r.server.addSession(Script{F::S("+OK ready"), F::C("CAPA"), F::S("-ERR unknown command"),
+                                   F::C("USER ann"), F::S("+OK"), F::C("PASS other"), F::S("+OK"),
+                                   F::C("STAT"), F::S("+OK 0 0")} +
+                            listing(0) + Script{F::hang()});
+        QVERIFY(r.fetch().ok());
+        r.client.UserName = QStringLiteral("ann");
+        r.client.Password = QStringLiteral("other");
+        QVERIFY(r.fetch().ok());
+        QCOMPARE(r.server.sessionsOpened(), 2);
+        QCOMPARE(r.client.RemoteInfo().count(), 0);
+        QCOMPARE(r.server.problem(), QString());
+    }
+
     void keptSessionClosesWhenIdle()
     {
         Run r;
