@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString HelpTopic = QStringLiteral("General_Settings");
@@ -77,7 +79,10 @@ QRadioButton *radio(const char *name, const QString &caption, int helpContext = 
 
 QPushButton *button(const char *name, const QString &caption, int helpContext = 0)
 {
-    return named(new QPushButton(caption), name, helpContext);
+    auto *b = named(new QPushButton(caption), name, helpContext);
+    // Room around the caption, as the window's own buttons have.
+    b->setMinimumWidth(std::max(100, b->sizeHint().width() + 16));
+    return b;
 }
 
 QToolButton *browseButton(const char *name, const QString &hint)
@@ -133,10 +138,8 @@ TfrmGeneral::TfrmGeneral(const Context &context, QWidget *parent)
     ok->setAutoDefault(true);
     auto *cancel = button("btCancel", QStringLiteral("Cancel"));
     auto *help = button("btHelp", QStringLiteral("Help"));
-    for (QPushButton *b : {ok, cancel, help}) {
-        b->setMinimumWidth(90);
+    for (QPushButton *b : {ok, cancel, help})
         buttons->addWidget(b);
-    }
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmGeneral::btOKClick);
     connect(cancel, &QPushButton::clicked, this, &TfrmGeneral::btCancelClick);
@@ -209,6 +212,8 @@ QWidget *TfrmGeneral::buildMailboxesPage()
         m_edPass[i]->setObjectName(numbered("edPass", n));
         m_edPass[i]->setFixedWidth(PasswordWidth);
         m_edPass[i]->setEchoMode(QLineEdit::Password);
+        m_edPass[i]->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+
         grid->addWidget(m_rb[i], i, 0);
         grid->addWidget(m_cb[i], i, 1);
         grid->addWidget(m_edServe[i], i, 2);
@@ -221,9 +226,11 @@ QWidget *TfrmGeneral::buildMailboxesPage()
     m_mailboxScroll->setWidget(rows);
     m_mailboxScroll->setWidgetResizable(true);
     m_mailboxScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Seven rows at a time; the scroll bar reaches the rest.
+    m_mailboxScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Eight rows at a time; the scroll bar reaches the rest.
     const int rowHeight = m_edServe[0]->sizeHint().height() + grid->verticalSpacing();
-    m_mailboxScroll->setFixedHeight(7 * rowHeight + 8);
+    m_mailboxScroll->setFixedHeight(8 * rowHeight + grid->contentsMargins().top() +
+                                    2 * m_mailboxScroll->frameWidth());
     m_mailboxScroll->setMinimumWidth(rows->sizeHint().width() +
                                      m_mailboxScroll->verticalScrollBar()->sizeHint().width() + 4);
     layout->addWidget(m_mailboxScroll);
@@ -411,7 +418,7 @@ QWidget *TfrmGeneral::buildActivityLogPage()
     auto *counter = new QHBoxLayout;
     edCount = named(new QLabel(QStringLiteral("0")), "edCount");
     edCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    edCount->setMinimumWidth(60);
+    edCount->setMinimumWidth(edCount->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
     counter->addWidget(edCount);
     counter->addWidget(label(QStringLiteral("Spams have been deleted up till now")));
     auto *reset = button("btReset", QStringLiteral("&Reset counter"), 2023);
@@ -440,6 +447,7 @@ QWidget *TfrmGeneral::buildMailProgramPage()
     path->addWidget(edMail);
     path->addWidget(search);
     layout->addLayout(path);
+    layout->addSpacing(8);
 
     auto *actions = new QHBoxLayout;
     auto *launch = button("btLaunch", QStringLiteral("Launch mail program"), 2022);
