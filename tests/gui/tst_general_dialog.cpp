@@ -1,4 +1,6 @@
 #include "HelpSystem.h"
+#include "ProgramFixture.h"
+#include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
 #include "core/RecordingMessages.h"
 #include "gui/settings/TfrmGeneral.h"
@@ -485,6 +487,40 @@ private Q_SLOTS:
         QCOMPARE(f.store.text(Keys::Mailer), QStringLiteral("<blank>"));
         f.show();
         QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
+    }
+
+    void newAccountsRuleGoesOnTopOfTheProgramsHeaderTable()
+    {
+        ProgramFixture f;
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        TRuleTable &header = f.program->spamSettings().gridHeader();
+        header.insertRuleAtTop({QString(), QStringLiteral("Subject contains"), QStringLiteral("older rule"),
+                                QStringLiteral("No"), QStringLiteral("No"), QStringLiteral("0")});
+        TfrmGeneral *dialog = f.program->generalDialog();
+        dialog->show();
+        const auto edit = [dialog](const char *name) {
+            return dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+        };
+        edit("edServe1")->setText(QStringLiteral("pop.example.net:995"));
+        edit("edName1")->setText(QStringLiteral("ann@example.org"));
+        edit("edPass1")->setText(QStringLiteral("secret"));
+        dialog->btOKClick();
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(f.messages.texts(Kind::Warning), QStringList{AtSignWarning});
+        const QStringList expected = {QString(),
+                                      QStringLiteral("To does not contain"),
+                                      QStringLiteral("ann@example.org - MailBox #1"),
+                                      QStringLiteral("No"),
+                                      QStringLiteral("Yes"),
+                                      QStringLiteral("0")};
+        QCOMPARE(header.rowCells(1).mid(0, 6), expected);
+        QCOMPARE(header.picture(1), 0); // the check mark of a deleting rule
+        QCOMPARE(header.cell(2, 2), QStringLiteral("older rule"));
+        // The rule tables were saved with it.
+        SpamSettings saved(f.program->folder().path());
+        QVERIFY(saved.readSettings().isEmpty());
+        QCOMPARE(saved.gridHeader().cell(1, 2), QStringLiteral("ann@example.org - MailBox #1"));
     }
 
     void monthlyLogNameIsAppliedOnShow()

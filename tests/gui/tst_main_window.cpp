@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -541,11 +542,15 @@ void TestMainWindow::generalSettingsMakeTheChosenMailboxCurrent()
     f.start();
     QVERIFY(f.main()->currentAccount());
     QCOMPARE(f.main()->currentAccount()->number, 1);
-    f.program->accounts().setWhich(3);
     GeneralValues values = f.program->options().values();
     values.minutes = 4;
     f.program->options().setValues(values);
-    QTimer::singleShot(0, f.program->generalDialog(), &QDialog::accept);
+    // The dialog reads the accounts again when shown: the choice is made in it.
+    TfrmGeneral *dialog = f.program->generalDialog();
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->findChild<QRadioButton *>(QStringLiteral("rb3"))->setChecked(true);
+        dialog->accept();
+    });
     f.main()->btGeneralClick();
     QCOMPARE(f.main()->currentMailbox(), 3);
     QCOMPARE(f.main()->currentAccount()->user, QStringLiteral("joe"));
