@@ -35,15 +35,10 @@ QString firstLine(QIODevice &input)
 QString addHeaderRule(const DataFolder &folder, const QString &matches, bool deleteOnMatch)
 {
     SpamSettings settings(folder.path());
-    QString error = settings.readSettings();
+    const QString error = settings.readSettings();
     if (!error.isEmpty())
         return error;
-    TRuleTable &header = settings.gridHeader();
-    const QString del = deleteOnMatch ? QStringLiteral("Yes") : QStringLiteral("No");
-    const int row = header.insertRuleAtTop({QString(), QStringLiteral("To does not contain"), matches,
-                                            QStringLiteral("No"), del, QStringLiteral("0")});
-    header.CheckGridAdv(row, deleteOnMatch);
-    return settings.Savesettings();
+    return GeneralSettingsFlow::insertProtectiveRule(settings, matches, deleteOnMatch);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DataFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,6 +57,14 @@ bool DataFolder::ensureExists(const QString &bundledDir) const
 
 QString DataFolder::bundledDataDir()
 {
+    // Beside an installed program first, wherever it was installed; then the
+    // prefix it was built for; then the source tree of a build folder.
+    if (QCoreApplication::instance()) {
+        const QString beside =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vexilo"));
+        if (QFileInfo::exists(beside + QStringLiteral("/known.lst")))
+            return beside;
+    }
     const QString installed = QStringLiteral(VEXILO_DATADIR);
     if (QFileInfo::exists(installed + QStringLiteral("/known.lst")))
         return installed;

@@ -1,6 +1,7 @@
 #include "GeneralSettingsFlow.h"
 
 #include "activity/ActivityLog.h"
+#include "classify/SpamSettings.h"
 #include "core/Messages.h"
 #include "settings/GeneralOptions.h"
 #include "settings/SettingsStore.h"
@@ -94,6 +95,17 @@ GeneralSettingsFlow::Rule GeneralSettingsFlow::protectiveRule(const MailboxAccou
     if (a.user.contains(QLatin1Char('@')))
         return {a.user + suffix, true};
     return {a.user + QLatin1Char('@') + hostOf(a.server) + suffix, false};
+}
+
+QString GeneralSettingsFlow::insertProtectiveRule(SpamSettings &settings, const QString &matches,
+                                                  bool deleteOnMatch)
+{
+    TRuleTable &header = settings.gridHeader();
+    const int row = header.insertRuleAtTop(
+        {QString(), QStringLiteral("To does not contain"), matches, QStringLiteral("No"),
+         deleteOnMatch ? QStringLiteral("Yes") : QStringLiteral("No"), QStringLiteral("0")});
+    header.CheckGridAdv(row, deleteOnMatch);
+    return settings.Savesettings();
 }
 
 void GeneralSettingsFlow::addRulesForNewAccounts()

@@ -11,6 +11,7 @@
 class GeneralOptions;
 class Messages;
 class SettingsStore;
+class SpamSettings;
 
 // The general settings dialog's work without its widgets: what happens when
 // it is shown, on OK and on Cancel. The dialog and the command line's
@@ -44,6 +45,9 @@ public:
         bool deleteOnMatch;
     };
     static Rule protectiveRule(const MailboxAccount &account);
+    // Puts the rule at the top of the header table and saves the rule
+    // tables; the save's error text, empty on success.
+    static QString insertProtectiveRule(SpamSettings &settings, const QString &matches, bool deleteOnMatch);
     // Adds the rule for every account whose user name changed since the
     // last show and that is ticked and has a password.
     void addRulesForNewAccounts();

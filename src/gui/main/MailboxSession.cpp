@@ -10,16 +10,14 @@
 #include "classify/DomainCheck.h"
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
+#include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 
 MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     : QObject(parent), m_program(program), m_client(std::make_unique<TmsRemotePOP>()),
@@ -125,7 +123,5 @@ void MailboxSession::launchMailProgram()
 
 void MailboxSession::viewLog()
 {
-    const QString path = m_program.options().values().logfile;
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        m_program.messages().error(QStringLiteral("Unable to open log file. "));
+    m_program.generalDialog()->btViewClick();
 }

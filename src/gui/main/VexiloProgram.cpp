@@ -3,6 +3,7 @@
 #include "HelpSystem.h"
 #include "MailboxSession.h"
 #include "core/InstanceGuard.h"
+#include "mailbox/GeneralSettingsFlow.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 #include "classify/KnownSpammerList.h"
@@ -65,12 +66,7 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
     const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {
-        const QString del = deleteOnMatch ? QStringLiteral("Yes") : QStringLiteral("No");
-        TRuleTable &header = m_spamSettings->gridHeader();
-        const int row = header.insertRuleAtTop({QString(), QStringLiteral("To does not contain"), matches,
-                                                QStringLiteral("No"), del, QStringLiteral("0")});
-        header.CheckGridAdv(row, deleteOnMatch);
-        const QString error = m_spamSettings->Savesettings();
+        const QString error = GeneralSettingsFlow::insertProtectiveRule(*m_spamSettings, matches, deleteOnMatch);
         if (!error.isEmpty())
             m_messages.error(error);
     };
