@@ -141,9 +141,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     DomainCheck domains;
     std::unique_ptr<CaresResolver> resolver;
     if (settings.options().validDomains) {
-        resolver = settings.options().dnsServer.isEmpty()
-                       ? std::make_unique<CaresResolver>()
-                       : std::make_unique<CaresResolver>(settings.options().dnsServer);
+        // An empty server means the system's resolver.
+        resolver = std::make_unique<CaresResolver>(settings.options().dnsServer);
         domains.setResolver(resolver.get());
         classifier.setDomainCheck(&domains);
     }

@@ -162,9 +162,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     Classifier classifier(settings, known, list);
     classifier.setMailboxNumber(mailbox);
     if (settings.options().validDomains) {
-        resolver = settings.options().dnsServer.isEmpty()
-                       ? std::make_unique<CaresResolver>()
-                       : std::make_unique<CaresResolver>(settings.options().dnsServer);
+        // An empty server means the system's resolver.
+        resolver = std::make_unique<CaresResolver>(settings.options().dnsServer);
         domains.setResolver(resolver.get());
         classifier.setDomainCheck(&domains);
     }
