@@ -62,9 +62,12 @@ MailboxSession::~MailboxSession() = default;
 void MailboxSession::useDnsServer()
 {
     const QString server = m_program.spamSettings().options().dnsServer;
+    // A new resolver drops the queries of the old one: only for a new server.
+    if (m_resolver && server == m_dnsServer)
+        return;
+    m_dnsServer = server;
     m_domains->setResolver(nullptr);
-    m_resolver =
-        server.isEmpty() ? std::make_unique<CaresResolver>() : std::make_unique<CaresResolver>(server);
+    m_resolver = std::make_unique<CaresResolver>(server); // empty: the system's resolver
     m_domains->setResolver(m_resolver.get());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<TmsRemotePOP> m_client;
     std::unique_ptr<Pop3Adapter> m_pop3;
     std::unique_ptr<CaresResolver> m_resolver;
+    QString m_dnsServer;
     std::unique_ptr<DomainCheck> m_domains;
     std::unique_ptr<Classifier> m_classifier;
     std::unique_ptr<ClassifierMarking> m_marking;
