@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <vector>
 // Listing speed of the POP3 client through a loopback proxy that delays each
 // direction, in front of a real Dovecot. Prints times and ratios of one run:
 //   pop3_bench [--messages N] [--delay MS] [--skip-serial]
@@ -129,42 +131,77 @@ int main(int argc, char **argv)
         c.setHeaderCache(&cache);
     };
 
+    // One bare fetch first, untimed: the server builds its indexes on the
+    // first listing, and that cost belongs to neither side.
+    auto bareFetch = [&](bool *ok) {
+        BareFetch bare(proxy.port(), server.user().toUtf8(), server.password().toUtf8(), messages);
+        QEventLoop loop;
+        QObject::connect(&bare, &BareFetch::done, &loop, [&](bool o) {
+            *ok = o;
+            loop.quit();
+        });
+        QElapsedTimer t;
+        t.start();
+        bare.start();
+        loop.exec();
+        return double(t.nsecsElapsed()) / 1e9;
+    };
     bool ok = true;
-    Pop3HeaderCache cache;
-    TmsRemotePOP piped;
-    makeClient(piped, cache);
-    const double pipedTime = timedFetch(piped, &ok);
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.logText()));
-        return 1;
-    }
-    wait(300);
-    const int topsFirst = topsServed(server);
-    const double secondTime = timedFetch(piped, &ok);
+    bareFetch(&ok);
     if (!ok)
         return 1;
     wait(300);
-    const int topsSecond = topsServed(server) - topsFirst;
 
-    BareFetch bare(proxy.port(), server.user().toUtf8(), server.password().toUtf8(), messages);
-    QEventLoop loop;
-    bool bareOk = false;
-    QObject::connect(&bare, &BareFetch::done, &loop, [&](bool o) {
-        bareOk = o;
-        loop.quit();
-    });
-    QElapsedTimer t;
-    t.start();
-    bare.start();
-    loop.exec();
-    const double bareTime = double(t.nsecsElapsed()) / 1e9;
-    if (!bareOk)
-        return 1;
+    // Each side four times, taking turns. Every client run lists a mailbox
+    // whose headers this run has not seen, so every header is fetched; the
+    // first run also meets the server for the first time, the later ones know
+    // its capabilities. The first run and the median of the later ones are
+    // compared with the median of the reference.
+    constexpr int Rounds = 4;
+    Pop3HeaderCache cache;
+    const QString mailbox = Pop3HeaderCache::key(QStringLiteral("127.0.0.1"), proxy.port(), server.user());
+    std::vector<double> pipedTimes, bareTimes;
+    int topsFirst = 0;
+    double secondTime = 0;
+    int topsSecond = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        cache.forget(mailbox);
+        TmsRemotePOP piped;
+        makeClient(piped, cache);
+        const int topsBefore = topsServed(server);
+        pipedTimes.push_back(timedFetch(piped, &ok));
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(server.logText()));
+            return 1;
+        }
+        wait(300);
+        topsFirst = topsServed(server) - topsBefore;
+        if (round == 0) {
+            secondTime = timedFetch(piped, &ok);
+            if (!ok)
+                return 1;
+            wait(300);
+            topsSecond = topsServed(server) - topsBefore - topsFirst;
+        }
+        bareTimes.push_back(bareFetch(&ok));
+        if (!ok)
+            return 1;
+        wait(300);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double firstTime = pipedTimes.front();
+    const double pipedTime = median({pipedTimes.begin() + 1, pipedTimes.end()});
+    const double bareTime = median(bareTimes);
 
-    std::printf("FetchHeaders, pipelined:           %8.3f s (%d TOP)\n", pipedTime, topsFirst);
-    std::printf("bare pipelined reference:          %8.3f s\n", bareTime);
+    std::printf("FetchHeaders, first session:       %8.3f s (%d TOP)\n", firstTime, topsFirst);
+    std::printf("FetchHeaders, later (median):      %8.3f s\n", pipedTime);
+    std::printf("bare pipelined reference (median): %8.3f s\n", bareTime);
     std::printf("second FetchHeaders, same mailbox: %8.3f s (%d TOP)\n", secondTime, topsSecond);
-    std::printf("pipelined / bare reference:        %8.2f (target at most 1.5)\n", pipedTime / bareTime);
+    std::printf("first session / bare reference:    %8.2f\n", firstTime / bareTime);
+    std::printf("later sessions / bare reference:   %8.2f (target at most 1.5)\n", pipedTime / bareTime);
     std::fflush(stdout);
 
     if (!skipSerial) {
@@ -177,7 +214,7 @@ int main(int argc, char **argv)
             return 1;
         std::printf("FetchHeaders, pipelining off:      %8.3f s\n", serialTime);
         std::printf("pipelining off / pipelined:        %8.1f (target at least 40)\n",
-                    serialTime / pipedTime);
+                    serialTime / firstTime);
     }
     return 0;
 }

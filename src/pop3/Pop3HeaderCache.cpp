@@ -28,3 +28,14 @@ void Pop3HeaderCache::forget(const QString &mailbox)
 {
     m_mailboxes.remove(mailbox);
 }
+
+QString Pop3HeaderCache::serverKey(const QString &host, quint16 port)
+{
+    return host.toLower() + u':' + QString::number(port);
+}
+
+const Pop3HeaderCache::Server *Pop3HeaderCache::server(const QString &key) const
+{
+    const auto it = m_servers.constFind(key);
+    return it == m_servers.constEnd() ? nullptr : &it.value();
+}

@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 
-// The header lines of the last listing of each mailbox in this run, by UIDL,
-// so that listing a mailbox again fetches only the messages that are new.
+// What this run learned of its servers: the header lines of the last listing
+// of each mailbox, by UIDL, so that listing a mailbox again fetches only the
+// messages that are new; and each server's capabilities, so that a later
+// session goes straight to STLS and its pipelined login.
 class Pop3HeaderCache
 {
 public:
@@ -25,8 +27,22 @@ public:
     // Replaces what is known of a mailbox by its latest listing.
     void store(const QString &mailbox, Listing listing);
     void forget(const QString &mailbox);
-    void clear() { m_mailboxes.clear(); }
+    void clear()
+    {
+        m_mailboxes.clear();
+        m_servers.clear();
+    }
+
+    struct Server
+    {
+        bool stls = false;       // offered STLS before TLS: never again talk in clear
+        bool pipelining = false; // took pipelined commands
+    };
+    static QString serverKey(const QString &host, quint16 port);
+    const Server *server(const QString &key) const;
+    void storeServer(const QString &key, const Server &server) { m_servers.insert(key, server); }
 
 private:
     QHash<QString, Listing> m_mailboxes;
+    QHash<QString, Server> m_servers;
 };

@@ -267,6 +267,16 @@ void TmsRemotePOP::login()
 
 void TmsRemotePOP::readCapabilities(std::function<void()> next, bool afterTls)
 {
+    const QString serverKey = Pop3HeaderCache::serverKey(m_address.host, m_address.port);
+    // A server this run has met offered STLS: straight to it, one round trip
+    // fewer. Should it now refuse, the session fails; it never falls back to
+    // clear text.
+    if (!afterTls && !m_conn->isEncrypted()) {
+        if (const auto *known = m_cache->server(serverKey); known && known->stls) {
+            m_conn->setPipelining(m_pipeliningAllowed && known->pipelining);
+            return upgrade(next);
+        }
+    }
     // After STLS the capabilities are asked again; a server that took
     // pipelined commands before gets the login right behind the CAPA.
     const bool goOn = afterTls && m_conn->pipelining();
@@ -275,31 +285,39 @@ void TmsRemotePOP::readCapabilities(std::function<void()> next, bool afterTls)
     capa.kind = Pop3Command::Lines;
     capa.limit = 1000;
     capa.tooLong = QStringLiteral("The server's capability list is too long");
-    capa.onReply = [this, next, goOn](const Pop3Reply &r) {
+    capa.onReply = [this, next, goOn, afterTls, serverKey](const Pop3Reply &r) {
         // A server without CAPA simply has no capabilities to offer.
         m_caps.clear();
         if (r.ok)
             for (const QByteArray &line : r.lines)
                 m_caps.insert(line.simplified().toUpper().split(' ').value(0));
         m_conn->setPipelining(m_pipeliningAllowed && m_caps.contains("PIPELINING"));
+        if (!m_conn->isEncrypted() || afterTls)
+            m_cache->storeServer(serverKey,
+                                 {afterTls || m_caps.contains("STLS"), m_caps.contains("PIPELINING")});
         if (goOn)
             return;
         if (m_conn->isEncrypted() || !m_caps.contains("STLS"))
             return next();
-        Pop3Command stls;
-        stls.line = "STLS";
-        stls.exclusive = true;
-        stls.onReply = [this, next](const Pop3Reply &r) {
-            if (!r.ok)
-                return fail(Pop3Outcome::SocketError,
-                            QStringLiteral("TLS: the server refused STLS: ") + replyText(r));
-            m_conn->startTls(m_address.host, [this, next] { readCapabilities(next, true); });
-        };
-        send(std::move(stls));
+        upgrade(next);
     };
     send(std::move(capa));
     if (goOn)
         next();
+}
+
+void TmsRemotePOP::upgrade(std::function<void()> next)
+{
+    Pop3Command stls;
+    stls.line = "STLS";
+    stls.exclusive = true;
+    stls.onReply = [this, next](const Pop3Reply &r) {
+        if (!r.ok)
+            return fail(Pop3Outcome::SocketError,
+                        QStringLiteral("TLS: the server refused STLS: ") + replyText(r));
+        m_conn->startTls(m_address.host, [this, next] { readCapabilities(next, true); });
+    };
+    send(std::move(stls));
 }
 
 void TmsRemotePOP::authenticate()

@@ -97,6 +97,7 @@ private:
     void ensureSession(std::function<void()> next);
     void login();
     void readCapabilities(std::function<void()> next, bool afterTls = false);
+    void upgrade(std::function<void()> next);
     void authenticate();
     void send(Pop3Command command);
     void onConnectionFailed(const Pop3Outcome &outcome);

@@ -512,6 +512,27 @@ private Q_SLOTS:
         QVERIFY(!refused.server.clientWrote("USER"));
     }
 
+    void aServerMetBeforeGoesStraightToStlsAndNeverBackToClearText()
+    {
+        Run r;
+        const Script afterTls{
+            F::S("+OK go ahead"), F::C("CAPA"), F::S("+OK"),         F::S("USER"), F::S("."),
+            F::C("USER bob"),     F::S("+OK"),  F::C("PASS secret"), F::S("+OK"),  F::C("STAT"),
+            F::S("+OK 0 0"),      F::C("QUIT"), F::S("+OK")};
+        r.server.addSession(
+            Script{F::S("+OK hi"), F::C("CAPA"), F::S("+OK"), F::S("STLS"), F::S("."), F::C("STLS")} +
+            afterTls);
+        r.server.addSession(Script{F::S("+OK hi"), F::C("STLS")} + afterTls); // no CAPA first
+        r.server.addSession(Script{F::S("+OK hi"), F::C("STLS"), F::S("-ERR not today"), F::quiet()});
+        QVERIFY(r.fetch().ok());
+        QVERIFY(r.fetch().ok());
+        QCOMPARE(r.server.problem(), QString());
+        const auto outcome = r.fetch();
+        QCOMPARE(outcome.kind, Pop3Outcome::SocketError);
+        QVERIFY(outcome.text.startsWith("TLS: "));
+        QCOMPARE(r.server.sessionsOpened(), 3);
+    }
+
     void port995MeansTlsFromTheFirstByte()
     {
         Run r;
