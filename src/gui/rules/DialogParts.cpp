@@ -3,8 +3,12 @@
 #include "RulePictures.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsDropShadowEffect>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace DialogParts {
@@ -48,6 +52,39 @@ QComboBox *comboList(const QString &name, const QStringList &items)
     box->setObjectName(name);
     box->addItems(items);
     return box;
+}
+
+QGroupBox *markBox(QRadioButton *&check, QRadioButton *&question, const QString &checkCaption)
+{
+    auto *box = new QGroupBox;
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(new QLabel(QStringLiteral("Mark message with :")));
+    check = markButton(QStringLiteral("rbCheck"), checkCaption, 0);
+    question = markButton(QStringLiteral("rbQuestion"), QStringLiteral("&question mark"), 1);
+    check->setChecked(true);
+    layout->addWidget(check);
+    layout->addWidget(question);
+    layout->addStretch();
+    return box;
+}
+
+QHBoxLayout *okCancelRow(QDialog *dialog, const std::function<void()> &onOk, QWidget *leading,
+                         bool okIsDefault)
+{
+    auto *row = new QHBoxLayout;
+    if (leading)
+        row->addWidget(leading);
+    row->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("btOK"));
+    ok->setDefault(okIsDefault);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("btCancel"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, onOk);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
 }
 
 } // namespace DialogParts

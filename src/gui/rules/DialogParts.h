@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
+class QDialog;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QRadioButton;
 class QWidget;
@@ -17,5 +22,12 @@ QLabel *note(const QString &text);
 // A radio button showing mark picture `picture` beside its caption.
 QRadioButton *markButton(const QString &name, const QString &caption, int picture);
 QComboBox *comboList(const QString &name, const QStringList &items);
+// "Mark message with :" and its check and question mark buttons, the check
+// one chosen.
+QGroupBox *markBox(QRadioButton *&check, QRadioButton *&question, const QString &checkCaption);
+// A row ending in OK (btOK, runs onOk) and Cancel (btCancel, rejects the
+// dialog); `leading`, when given, stands at its left.
+QHBoxLayout *okCancelRow(QDialog *dialog, const std::function<void()> &onOk, QWidget *leading = nullptr,
+                         bool okIsDefault = true);
 
 } // namespace DialogParts

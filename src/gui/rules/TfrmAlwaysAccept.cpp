@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -105,18 +104,7 @@ TfrmAlwaysAccept::TfrmAlwaysAccept(Messages &messages, QWidget *parent)
             [this](int, int column) { m_picture = column >= 0 ? 3 + column : m_picture; });
     layout->addWidget(gridPictures);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("btOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmAlwaysAccept::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(DialogParts::okCancelRow(this, [this] { btOKClick(); }));
     for (QRadioButton *button : {rbEmail, rbDomain, rbSubject})
         connect(button, &QRadioButton::clicked, this, &TfrmAlwaysAccept::EsLabel1Click);
     fillUpGrid();

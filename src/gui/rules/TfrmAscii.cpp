@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,18 +35,7 @@ TfrmAscii::TfrmAscii(const QString &optionsFile, Messages &messages, QWidget *pa
          QStringLiteral("One half (50%) or more of the characters are Non-English"),
          QStringLiteral("Two thirds (67%) or more of the characters are Non-English")});
     layout->addWidget(cbRange);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("btOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmAscii::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(DialogParts::okCancelRow(this, [this] { btOKClick(); }));
     readSettings();
 }
 

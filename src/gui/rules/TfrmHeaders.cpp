@@ -94,35 +94,16 @@ TfrmHeaders::TfrmHeaders(Messages &messages, const MailboxAccounts &accounts, QW
     rbHeader->setChecked(true);
     layout->addWidget(kinds);
 
-    auto *mark = new QGroupBox;
+    QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("check &mark"));
     mark->setProperty("helpContext", 2003);
-    auto *markLayout = new QHBoxLayout(mark);
-    markLayout->addWidget(new QLabel(QStringLiteral("Mark message with :")));
-    rbCheck = DialogParts::markButton(QStringLiteral("rbCheck"), QStringLiteral("check &mark"), 0);
-    rbQuestion = DialogParts::markButton(QStringLiteral("rbQuestion"), QStringLiteral("&question mark"), 1);
-    rbCheck->setChecked(true);
-    markLayout->addWidget(rbCheck);
-    markLayout->addWidget(rbQuestion);
-    markLayout->addStretch();
     layout->addWidget(mark);
     layout->addWidget(
         DialogParts::note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
 
-    auto *buttons = new QHBoxLayout;
     btCountry = new QPushButton(QStringLiteral("Block out a country"));
     btCountry->setObjectName(QStringLiteral("btCountry"));
-    buttons->addWidget(btCountry);
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("btOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmHeaders::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(DialogParts::okCancelRow(
+        this, [this] { btOKClick(); }, btCountry));
     connect(btCountry, &QPushButton::clicked, this, &TfrmHeaders::btCountryClick);
     for (QRadioButton *button : {rbReplyTomatch, rbFromEqualsTo, rbTo, rbHeader})
         connect(button, &QRadioButton::toggled, this, &TfrmHeaders::rbReplyTomatchClick);

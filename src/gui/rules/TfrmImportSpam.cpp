@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmImportSpam::TfrmImportSpam(QWidget *parent) : QDialog(parent)
@@ -26,17 +25,8 @@ TfrmImportSpam::TfrmImportSpam(QWidget *parent) : QDialog(parent)
                                                        "should be entered one per line.  This will allow you "
                                                        "to quickly expand the number of keywords that Vexilo "
                                                        "searches for.")));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("btOK"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmImportSpam::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(DialogParts::okCancelRow(
+        this, [this] { btOKClick(); }, nullptr, false));
     resize(420, 360);
 }
 

@@ -5,7 +5,6 @@
 #include "core/Messages.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -55,34 +54,15 @@ TfrmOptionsFROM::TfrmOptionsFROM(Messages &messages, QWidget *parent) : QDialog(
     hints->addWidget(lblCountry, 0, 2, 2, 1);
     layout->addLayout(hints);
 
-    auto *mark = new QGroupBox;
-    auto *markLayout = new QHBoxLayout(mark);
-    markLayout->addWidget(new QLabel(QStringLiteral("Mark message with :")));
-    rbCheck = DialogParts::markButton(QStringLiteral("rbCheck"), QStringLiteral("&check mark"), 0);
-    rbQuestion = DialogParts::markButton(QStringLiteral("rbQuestion"), QStringLiteral("&question mark"), 1);
-    rbCheck->setChecked(true);
-    markLayout->addWidget(rbCheck);
-    markLayout->addWidget(rbQuestion);
-    markLayout->addStretch();
+    QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("&check mark"));
     layout->addWidget(mark);
     layout->addWidget(
         DialogParts::note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
 
-    auto *buttons = new QHBoxLayout;
     btCountry = new QPushButton(QStringLiteral("Block out a country"));
     btCountry->setObjectName(QStringLiteral("btCountry"));
-    buttons->addWidget(btCountry);
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("btOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmOptionsFROM::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(DialogParts::okCancelRow(
+        this, [this] { btOKClick(); }, btCountry));
     connect(btCountry, &QPushButton::clicked, this, &TfrmOptionsFROM::btCountryClick);
     connect(cbWhat, &QComboBox::currentIndexChanged, this, &TfrmOptionsFROM::cbWhatClick);
     cbWhatClick();

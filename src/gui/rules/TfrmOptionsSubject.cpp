@@ -5,10 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -46,29 +44,12 @@ TfrmOptionsSubject::TfrmOptionsSubject(Messages &messages, QWidget *parent)
     cbCase->setProperty("helpContext", 2002);
     layout->addWidget(cbCase);
 
-    auto *mark = new QGroupBox;
+    QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("check &mark"));
     mark->setProperty("helpContext", 2003);
-    auto *markLayout = new QHBoxLayout(mark);
-    markLayout->addWidget(new QLabel(QStringLiteral("Mark message with :")));
-    rbCheck = DialogParts::markButton(QStringLiteral("rbCheck"), QStringLiteral("check &mark"), 0);
-    rbQuestion = DialogParts::markButton(QStringLiteral("rbQuestion"), QStringLiteral("&question mark"), 1);
-    rbCheck->setChecked(true);
-    markLayout->addWidget(rbCheck);
-    markLayout->addWidget(rbQuestion);
-    markLayout->addStretch();
     layout->addWidget(mark);
     layout->addWidget(
         DialogParts::note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
-
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btOK"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btCancel"));
-    connect(ok, &QPushButton::clicked, this, &TfrmOptionsSubject::btOKClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addLayout(DialogParts::okCancelRow(this, [this] { btOKClick(); }));
     connect(cbWhat, &QComboBox::activated, this, &TfrmOptionsSubject::cbWhatClick);
     connect(cbWhat, &QComboBox::currentIndexChanged, this, &TfrmOptionsSubject::cbWhatClick);
     cbWhatClick();
