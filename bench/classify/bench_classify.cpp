@@ -1,6 +1,8 @@
 // Marking a full listing: 10,000 messages of about 25 header lines against
 // 5,000 rules (2,000 subject, 2,000 sender, 1,000 header) and a 50,000-entry
 // known list, both passes of a check, no DNS; and the same against 50 rules.
+// "whole" 1: rules as people write them (whole words, addresses, domains);
+// 0: the stress set of the comparison test, where most rules match.
 // Run: bench_classify --benchmark_min_time=1
 
 #include "RandomRules.h"
@@ -24,6 +26,7 @@ void markListing(benchmark::State &state)
     sizes.messages = int(state.range(1));
     const bool indexed = state.range(2) != 0;
     sizes.deleteOneIn = int(state.range(3));
+    sizes.wholePatterns = state.range(4) != 0;
 
     QTemporaryDir dir;
     SpamSettings settings(dir.path());
@@ -54,13 +57,17 @@ void markListing(benchmark::State &state)
 } // namespace
 
 BENCHMARK(markListing)
-    ->ArgNames({"rules", "messages", "indexed", "deleteOneIn"})
-    ->Args({5000, 10000, 1, 5})
-    ->Args({50, 10000, 1, 5})
-    ->Args({5000, 10000, 1, 100000})
-    ->Args({50, 10000, 1, 100000})
-    ->Args({5000, 1000, 0, 100000})
-    ->Args({50, 1000, 0, 100000})
+    ->ArgNames({"rules", "messages", "indexed", "deleteOneIn", "whole"})
+    ->Args({5000, 10000, 1, 5, 1})
+    ->Args({50, 10000, 1, 5, 1})
+    ->Args({5000, 10000, 1, 100000, 1})
+    ->Args({50, 10000, 1, 100000, 1})
+    ->Args({5000, 10000, 1, 5, 0})
+    ->Args({50, 10000, 1, 5, 0})
+    ->Args({5000, 10000, 1, 100000, 0})
+    ->Args({50, 10000, 1, 100000, 0})
+    ->Args({5000, 1000, 0, 100000, 0})
+    ->Args({50, 1000, 0, 100000, 0})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

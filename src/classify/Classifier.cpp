@@ -10,6 +10,7 @@
 #include "mail/MessageList.h"
 
 #include <algorithm>
+#include <optional>
 
 using MatchText::Op;
 
@@ -90,6 +91,14 @@ struct Classifier::Run
     ReasonLines why;
     QString pendingDomain;
     bool finished = false; // the white list decided
+
+    // The header values the special header rows compare, read once per
+    // message however many such rows there are.
+    struct Values
+    {
+        QString to, rcpt, replyTo, fromAddress, toAddress;
+    };
+    std::optional<Values> values;
 };
 
 struct Classifier::Event
@@ -127,7 +136,10 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
 
 Classifier::~Classifier() = default;
 
-void Classifier::setDomainCheck(DomainCheck *check) { m_domains = check; }
+void Classifier::setDomainCheck(DomainCheck *check)
+{
+    m_domains = check;
+}
 
 void Classifier::MarkForDeletion(int index)
 {
@@ -523,6 +535,15 @@ void Classifier::headerEvents(Run &run, int row, std::vector<Event> &events, boo
 {
     const TRuleTable &table = m_settings.gridHeader();
     const HeaderBlock &header = m_list.row(run.index).header;
+    const auto values = [&]() -> const Run::Values & {
+        if (!run.values) {
+            const QString to = header.value(u"To");
+            run.values = Run::Values{to, header.value(u"X-Rcpt-To"), header.value(u"Reply-to"),
+                                     MailText::splitAddress(header.value(u"From")).address,
+                                     MailText::splitAddress(to).address};
+        }
+        return *run.values;
+    };
     const QString what = table.cell(row, 1);
     const QString second = table.cell(row, 2);
     const bool caseSensitive = table.cell(row, 3) == Yes;
@@ -536,25 +557,25 @@ void Classifier::headerEvents(Run &run, int row, std::vector<Event> &events, boo
         if (!ok || mailbox < 1 || mailbox != m_mailbox)
             return;
         const QString address = second.left(at);
-        const QString to = header.value(u"To");
+        const QString &to = values().to;
         if (!to.isEmpty() && !MatchText::fold(to).contains(MatchText::fold(address)))
             events.push_back({row, 0, isDelete, QStringLiteral("Header \"") + to + u'"',
                               QStringLiteral("To does not contain"), address, caseSensitive});
-        const QString rcpt = header.value(u"X-Rcpt-To");
+        const QString &rcpt = values().rcpt;
         if (!rcpt.isEmpty() && !MatchText::fold(rcpt).contains(MatchText::fold(address)))
             events.push_back({row, 1, isDelete, QStringLiteral("Header \"") + rcpt + u'"',
                               QStringLiteral("X-Rctp-To does not contain"), address, caseSensitive});
         return;
     }
     if (what == u"Sender") {
-        const QString from = MailText::splitAddress(header.value(u"From")).address;
+        const QString &from = values().fromAddress;
         if (second == u"does not match Reply-to") {
-            const QString reply = header.value(u"Reply-to");
+            const QString &reply = values().replyTo;
             if (!reply.isEmpty() && !holds(reply, from) && !holds(from, reply))
                 events.push_back({row, 0, isDelete, QStringLiteral("Header"), QStringLiteral("Sender"),
                                   reply + QStringLiteral(" does not match Reply-to ") + from, caseSensitive});
         } else {
-            const QString to = MailText::splitAddress(header.value(u"To")).address;
+            const QString &to = values().toAddress;
             if (!to.isEmpty() && (holds(to, from) || holds(from, to)))
                 events.push_back({row, 0, isDelete, QStringLiteral("Header"), QStringLiteral("Sender"),
                                   to + QStringLiteral(" equals To field ") + from, caseSensitive});

@@ -1,5 +1,8 @@
 #include "MatchText.h"
 
+#include <array>
+#include <string_view>
+
 #include <libpsl.h>
 
 namespace MatchText {
@@ -73,15 +76,15 @@ QString fold(QStringView t)
 
 bool isWordDelimiter(QChar c)
 {
+    // A table: the scans ask this for every character of every header line.
+    static constexpr auto table = [] {
+        std::array<bool, 128> t{};
+        for (const char d : std::string_view("\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*"))
+            t[static_cast<unsigned char>(d)] = true;
+        return t;
+    }();
     const char16_t u = c.unicode();
-    if (u >= 128)
-        return false;
-    static constexpr char delimiters[] = "\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*";
-    for (const char *d = delimiters; *d; ++d) {
-        if (u == char16_t(*d))
-            return true;
-    }
-    return false;
+    return u < 128 && table[u];
 }
 
 static const psl_ctx_t *suffixList()

@@ -169,37 +169,37 @@ void RuleIndex::querySide(const Side &side, QStringView text, std::vector<int> &
 {
     if (side.contains)
         side.contains->scan(text, [&](const std::vector<int> &ids) { push(ids, out); });
-    if (!side.words.isEmpty()) {
+    if (!side.words.empty()) {
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             if (i == text.size() || MatchText::isWordDelimiter(text[i])) {
                 if (i > start) {
-                    const auto it = side.words.constFind(text.mid(start, i - start).toString());
-                    if (it != side.words.cend())
-                        push(*it, out);
+                    const auto it = side.words.find(text.mid(start, i - start));
+                    if (it != side.words.end())
+                        push(it->second, out);
                 }
                 start = i + 1;
             }
         }
     }
-    if (!side.equals.isEmpty()) {
-        const auto it = side.equals.constFind(text.toString());
-        if (it != side.equals.cend())
-            push(*it, out);
+    if (!side.equals.empty()) {
+        const auto it = side.equals.find(text);
+        if (it != side.equals.end())
+            push(it->second, out);
     }
     for (const auto &[length, table] : side.prefixes) {
         if (length > text.size())
             break;
-        const auto it = table.constFind(text.left(length).toString());
-        if (it != table.cend())
-            push(*it, out);
+        const auto it = table.find(text.left(length));
+        if (it != table.end())
+            push(it->second, out);
     }
     for (const auto &[length, table] : side.suffixes) {
         if (length > text.size())
             break;
-        const auto it = table.constFind(text.right(length).toString());
-        if (it != table.cend())
-            push(*it, out);
+        const auto it = table.find(text.right(length));
+        if (it != table.end())
+            push(it->second, out);
     }
 }
 
@@ -211,7 +211,7 @@ void RuleIndex::query(QStringView text, QStringView structText, std::vector<int>
         std::fill(m_seen.begin(), m_seen.end(), 0);
         m_stamp = 1;
     }
-    if (m_sides[1].contains || !m_sides[1].words.isEmpty() || !m_sides[1].equals.isEmpty() ||
+    if (m_sides[1].contains || !m_sides[1].words.empty() || !m_sides[1].equals.empty() ||
         !m_sides[1].prefixes.empty() || !m_sides[1].suffixes.empty())
         querySide(m_sides[1], text, out);
     const QString folded = MatchText::fold(text);

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Finds every rule of a set that holds for a text in one pass over the text,
@@ -34,13 +35,25 @@ public:
 
 private:
     class Automaton;
+    // Looked up by views of the text, so no lookup builds a string.
+    struct ViewHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+    };
+    struct ViewEqual
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
+    using Table = std::unordered_map<QString, std::vector<int>, ViewHash, ViewEqual>;
     struct Side
     {
         std::unique_ptr<Automaton> contains;
-        QHash<QString, std::vector<int>> words;
-        QHash<QString, std::vector<int>> equals;
-        std::map<qsizetype, QHash<QString, std::vector<int>>> prefixes;
-        std::map<qsizetype, QHash<QString, std::vector<int>>> suffixes;
+        Table words;
+        Table equals;
+        std::map<qsizetype, Table> prefixes;
+        std::map<qsizetype, Table> suffixes;
     };
     void querySide(const Side &side, QStringView text, std::vector<int> &out) const;
     void push(const std::vector<int> &ids, std::vector<int> &out) const;

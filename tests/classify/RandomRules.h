@@ -17,6 +17,10 @@ struct Sizes
     int messages = 10000, knownEntries = 50000;
     int vocabulary = 4000; // fewer words give more matches
     int deleteOneIn = 5;   // share of delete rows; rare delete rows make every scan run to its end
+    // Off: a stress set for the comparison test, with one-letter patterns and
+    // hundreds of identical ".test" domain rows, so most rules match. On:
+    // rules as people write them, whole words, addresses and domains.
+    bool wholePatterns = false;
 };
 
 class Generator
@@ -73,9 +77,9 @@ public:
             const bool structural = pick(15) == 0;
             QString pattern;
             if (!structural)
-                pattern = what == 1 ? (pick(2) ? domain() : QStringLiteral(".test"))
+                pattern = what == 1 ? (pick(2) || m_sizes.wholePatterns ? domain() : QStringLiteral(".test"))
                                     : (what == 0 ? address() : word());
-            if (what == 0 && !structural && pick(2))
+            if (what == 0 && !structural && pick(2) && !m_sizes.wholePatterns)
                 pattern = pattern.left(pick(int(pattern.size())) + 1);
             from.appendRule({QString(), QLatin1String(whats[what]),
                              QLatin1String(structural ? senderOps[pick(6)] : textOps[pick(5)]),
@@ -148,7 +152,7 @@ private:
         QString p = word();
         if (pick(6) == 0)
             p += u' ' + word();
-        if (pick(10) == 0)
+        if (pick(10) == 0 && !m_sizes.wholePatterns)
             p = p.left(pick(int(p.size())) + 1);
         return p;
     }
