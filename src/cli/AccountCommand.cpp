@@ -92,14 +92,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
         err << "Vexilo is running\n";
         return 1;
     }
-    if (!folder.ensureExists()) {
-        err << "Unable to create the data folder " << folder.path() << '\n';
-        return 1;
-    }
     SettingsStore store(folder.settingsFile());
-    SettingsStore::setFailureHandler([&err](const QString &text) { err << text << '\n'; });
-    markNewStore(store);
-
     GeneralOptions options;
     MailboxAccounts accounts;
     accounts.readServerSettings(store, options);
@@ -120,6 +113,13 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     for (const QString &warning : GeneralSettingsFlow::warnings(false, false, false, accounts, QString()))
         err << warning << '\n';
 
+    // Nothing is written before the account has passed; the marker goes with
+    // the first write, so a store made here is never taken for an old one.
+    if (!folder.ensureExists()) {
+        err << "Unable to create the data folder " << folder.path() << '\n';
+        return 1;
+    }
+    SettingsStore::setFailureHandler([&err](const QString &text) { err << text << '\n'; });
     const bool saved = store.write({
         SettingsStore::textEntry(Keys::server(number), account.server),
         SettingsStore::textEntry(Keys::mailbox(number), account.user),

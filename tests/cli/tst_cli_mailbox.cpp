@@ -9,7 +9,8 @@
 
 namespace {
 
-QByteArray message(const QByteArray &from, const QByteArray &subject, const QByteArray &to = "bob@example.org")
+QByteArray message(const QByteArray &from, const QByteArray &subject,
+                   const QByteArray &to = "bob@example.org")
 {
     return "From: " + from + "\nTo: " + to + "\nSubject: " + subject +
            "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() +
@@ -104,7 +105,8 @@ private Q_SLOTS:
 
         QFile log(m_home->filePath("logfile.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray record = "MAIL CHECK 4 msg(s) for \"bob\" on server " + m_server->address().toUtf8() + " at ";
+        const QByteArray record =
+            "MAIL CHECK 4 msg(s) for \"bob\" on server " + m_server->address().toUtf8() + " at ";
         QVERIFY(log.readAll().startsWith(record));
         QFile subjects(m_home->filePath("subj.lst"));
         QVERIFY(subjects.open(QIODevice::ReadOnly));
@@ -147,8 +149,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wrong password") << "" << "wrong" << "Unable to connect to your mailbox - \"bob\".";
-        QTest::newRow("refused") << "127.0.0.1:1" << "s3cret pw" << "Unable to connect to your remote POP Server";
+        QTest::newRow("wrong password") << ""
+                                        << "wrong"
+                                        << "Unable to connect to your mailbox - \"bob\".";
+        QTest::newRow("refused") << "127.0.0.1:1"
+                                 << "s3cret pw"
+                                 << "Unable to connect to your remote POP Server";
     }
     void failuresUseTheWindowsTexts()
     {
@@ -170,6 +176,7 @@ private Q_SLOTS:
         const Result r = cli({"account", "3", "--server", "pop.example.org", "--user", "carl"});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QStringLiteral("Mailbox 3 - there is no password set\n"));
+        QVERIFY(!QFile::exists(m_home->filePath("settings.ini")));
         QCOMPARE(cli({"accounts"}).out, QString());
         QCOMPARE(cli({"account", "13", "--server", "x", "--user", "y"}).status, 2);
         QCOMPARE(cli({"check", "--bogus"}).status, 2);
