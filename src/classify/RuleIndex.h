@@ -39,7 +39,14 @@ private:
     struct ViewHash
     {
         using is_transparent = void;
-        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+        // FNV-1a: the keys are short, and most lookups miss.
+        size_t operator()(QStringView v) const noexcept
+        {
+            size_t h = 14695981039346656037ull;
+            for (const QChar c : v)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
     };
     struct ViewEqual
     {
