@@ -128,10 +128,10 @@ void RuleIndex::add(int id, Op op, const QString &pattern, bool caseSensitive)
         side.equals[p].push_back(id);
         return;
     case Op::StartsWith:
-        side.prefixes[p.size()][p].push_back(id);
+        side.prefixes[p.size()].add(p, id);
         return;
     case Op::EndsWith:
-        side.suffixes[p.size()][p].push_back(id);
+        side.suffixes[p.size()].add(p, id);
         return;
     case Op::None:
         return;
@@ -190,16 +190,14 @@ void RuleIndex::querySide(const Side &side, QStringView text, std::vector<int> &
     for (const auto &[length, table] : side.prefixes) {
         if (length > text.size())
             break;
-        const auto it = table.find(text.left(length));
-        if (it != table.end())
-            push(it->second, out);
+        if (const auto *ids = table.find(text.left(length)))
+            push(*ids, out);
     }
     for (const auto &[length, table] : side.suffixes) {
         if (length > text.size())
             break;
-        const auto it = table.find(text.right(length));
-        if (it != table.end())
-            push(it->second, out);
+        if (const auto *ids = table.find(text.right(length)))
+            push(*ids, out);
     }
 }
 

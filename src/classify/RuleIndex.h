@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <bitset>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -54,13 +55,38 @@ private:
         bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
     };
     using Table = std::unordered_map<QString, std::vector<int>, ViewHash, ViewEqual>;
+    // The patterns of one length for "Starts with" or "Ends with". Every
+    // header line asks every length, and nearly every ask misses: a bit per
+    // first and last character answers most of them without hashing.
+    struct LengthTable
+    {
+        Table patterns;
+        std::bitset<4096> ends;
+        static size_t bit(QStringView v)
+        {
+            return ((v.front().unicode() & 63u) << 6) | (v.back().unicode() & 63u);
+        }
+        void add(const QString &pattern, int id)
+        {
+            if (!pattern.isEmpty())
+                ends.set(bit(pattern));
+            patterns[pattern].push_back(id);
+        }
+        const std::vector<int> *find(QStringView v) const
+        {
+            if (!v.isEmpty() && !ends.test(bit(v)))
+                return nullptr;
+            const auto it = patterns.find(v);
+            return it == patterns.end() ? nullptr : &it->second;
+        }
+    };
     struct Side
     {
         std::unique_ptr<Automaton> contains;
         Table words;
         Table equals;
-        std::map<qsizetype, Table> prefixes;
-        std::map<qsizetype, Table> suffixes;
+        std::map<qsizetype, LengthTable> prefixes;
+        std::map<qsizetype, LengthTable> suffixes;
     };
     void querySide(const Side &side, QStringView text, std::vector<int> &out) const;
     void push(const std::vector<int> &ids, std::vector<int> &out) const;
