@@ -128,6 +128,15 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     MailboxAccount target = accounts.account(state.currentMailbox);
     target.check = true;
     accounts.setAccount(target);
+    // The mailbox asked for, or none: never another one in its place.
+    if (ActivityLog::isBlank(target.user)) {
+        err << "You need to enter your e-mail username in the settings.\n";
+        return 1;
+    }
+    if (ActivityLog::isBlank(target.server)) {
+        err << "You need to enter the name of your mail server in the settings.\n";
+        return 1;
+    }
 
     SpamSettings settings(folder.path());
     if (const QString error = settings.readSettings(); !error.isEmpty()) {

@@ -80,6 +80,11 @@ void MailboxController::btListClick()
     }
     if (m_p.state.currentMailbox < 1 || m_p.state.currentMailbox > 12)
         m_p.state.currentMailbox = 1;
+    // A current mailbox that takes no part in checks (the preferred one left
+    // empty, say) would stop the check with a settings error although a
+    // ticked mailbox waits: start from that one instead.
+    if (!MailboxAccounts::isOffered(m_p.accounts.account(m_p.state.currentMailbox)))
+        m_p.state.currentMailbox = m_p.accounts.FirstMailboxChecked();
     loadAccount(m_p.state.currentMailbox);
     m_p.ui.stopAlarm();
     if (ActivityLog::isBlank(m_p.pop3.user())) {

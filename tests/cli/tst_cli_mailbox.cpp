@@ -179,6 +179,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_home->filePath("settings.ini")));
         QCOMPARE(cli({"accounts"}).out, QString());
         QCOMPARE(cli({"account", "13", "--server", "x", "--user", "y"}).status, 2);
+        const Result empty = cli({"check", "--mailbox", "5"});
+        QCOMPARE(empty.status, 1);
+        QCOMPARE(empty.err, QStringLiteral("You need to enter your e-mail username in the settings.\n"));
         QCOMPARE(cli({"check", "--bogus"}).status, 2);
     }
 

@@ -291,6 +291,15 @@ private Q_SLOTS:
         QCOMPARE(rig.pop3.usr, QStringLiteral("user4"));
     }
 
+    void anEmptyCurrentMailboxGivesWayToTheTickedOne()
+    {
+        Rig rig({2});
+        rig.state.currentMailbox = 1; // preferred, but never filled in
+        QVERIFY(rig.check());
+        QCOMPARE(rig.state.currentMailbox, 2);
+        QVERIFY(rig.messages.entries().isEmpty());
+    }
+
     void missingAccountOpensTheSettings()
     {
         Rig rig(QList<int>{});
