@@ -223,28 +223,24 @@ void Classifier::process()
         m_waitingRun = std::move(run);
         const unsigned generation = m_generation;
         auto pending = std::make_shared<Job>(std::move(job));
-        m_domains->query(m_waitingRun->pendingDomain, [this, generation, pending](
-                                                          DomainCheck::Verdict verdict, bool newlyUnknown) {
-            if (generation != m_generation || !m_waiting)
-                return;
-            Run &waiting = *m_waitingRun;
-            if (verdict == DomainCheck::Verdict::Unknown) {
-                if (newlyUnknown)
-                    m_settings.bumpUnknown();
-                const bool isDelete = m_settings.options().unknownCheck;
-                waiting.why.whyAdd(isDelete,
-                                   QStringLiteral("Reply to or From (") + waiting.pendingDomain + u") ",
-                                   QStringLiteral("is an"), QStringLiteral("Unknown domain"), false);
-                apply(waiting, {true, isDelete});
-            }
-            std::unique_ptr<Run> done = std::move(m_waitingRun);
-            m_waiting = false;
-            if (done->index < m_list.count()) {
-                finishRun(*done);
-                completeJob(*pending, *done);
-            }
-            process();
-        });
+        m_domains->query(m_waitingRun->pendingDomain,
+                         [this, generation, pending](DomainCheck::Verdict verdict, bool newlyUnknown) {
+                             if (generation != m_generation || !m_waiting)
+                                 return;
+                             Run &waiting = *m_waitingRun;
+                             if (verdict == DomainCheck::Verdict::Unknown) {
+                                 if (newlyUnknown)
+                                     m_settings.bumpUnknown();
+                                 applyUnknownDomain(waiting, waiting.pendingDomain);
+                             }
+                             std::unique_ptr<Run> done = std::move(m_waitingRun);
+                             m_waiting = false;
+                             if (done->index < m_list.count()) {
+                                 finishRun(*done);
+                                 completeJob(*pending, *done);
+                             }
+                             process();
+                         });
         break;
     }
     m_processing = false;
@@ -267,6 +263,14 @@ void Classifier::apply(Run &run, const Outcome &outcome)
         run.mark = 0;
     else if (run.mark != 0)
         run.mark = 1;
+}
+
+void Classifier::applyUnknownDomain(Run &run, const QString &domain)
+{
+    const bool isDelete = m_settings.options().unknownCheck;
+    run.why.whyAdd(isDelete, QStringLiteral("Reply to or From (") + domain + u") ", QStringLiteral("is an"),
+                   QStringLiteral("Unknown domain"), false);
+    apply(run, {true, isDelete});
 }
 
 bool Classifier::runUntilDomain(Run &run)
@@ -295,9 +299,9 @@ bool Classifier::runUntilDomain(Run &run)
         apply(run, qmarkThisSender(run));
     if (furtherTestsRun(run))
         apply(run, qMarkThisHeader(run));
-    if (furtherTestsRun(run) && m_settings.options().asciiMonitor)
+    if (furtherTestsRun(run) && options.asciiMonitor)
         apply(run, CheckNonAscii(run));
-    if (furtherTestsRun(run) && m_settings.options().validDomains && m_domains) {
+    if (furtherTestsRun(run) && options.validDomains && m_domains) {
         // CheckDomain: the reply domain when there is one and it differs, else the sender's.
         const HeaderBlock &header = m_list.row(run.index).header;
         const QString reply =
@@ -310,12 +314,8 @@ bool Classifier::runUntilDomain(Run &run)
                 run.pendingDomain = tested;
                 return false;
             }
-            if (*cached == DomainCheck::Verdict::Unknown) {
-                const bool isDelete = m_settings.options().unknownCheck;
-                run.why.whyAdd(isDelete, QStringLiteral("Reply to or From (") + tested + u") ",
-                               QStringLiteral("is an"), QStringLiteral("Unknown domain"), false);
-                apply(run, {true, isDelete});
-            }
+            if (*cached == DomainCheck::Verdict::Unknown)
+                applyUnknownDomain(run, tested);
         }
     }
     return true;
@@ -358,8 +358,10 @@ void Classifier::completeJob(Job &job, Run &run)
         job.explained(why.lines());
 }
 
-bool Classifier::onMatch(Run &run, TRuleTable &table, const Event &event)
+bool Classifier::onMatch(Run &run, TRuleTable &table, const Event &event, Outcome &outcome)
 {
+    outcome.matched = true;
+    outcome.isDelete = outcome.isDelete || event.isDelete;
     if (!run.explain)
         table.BumpUpGrid(event.row);
     run.why.whyAdd(event.isDelete, event.name, event.condition, event.pattern, event.caseSensitive);
@@ -446,18 +448,15 @@ Classifier::Outcome Classifier::qMarkThisSubject(Run &run)
     TRuleTable &table = m_settings.gridSubject();
     const QString &subject = m_list.row(run.index).subject;
     Outcome outcome;
-    auto feed = [&](const Event &event) {
-        outcome.matched = true;
-        outcome.isDelete = outcome.isDelete || event.isDelete;
-        return onMatch(run, table, event);
-    };
     if (m_useIndex) {
         std::vector<int> rows;
         m_compiled->subjectIndex.query(subject, subject, rows);
         std::sort(rows.begin(), rows.end());
         for (int row : rows) {
             const Compiled::Rule &r = m_compiled->subject[size_t(row)];
-            if (feed({row, 0, r.isDelete, QStringLiteral("Subject"), r.what, r.pattern, r.caseSensitive}))
+            if (onMatch(run, table,
+                        {row, 0, r.isDelete, QStringLiteral("Subject"), r.what, r.pattern, r.caseSensitive},
+                        outcome))
                 break;
         }
         return outcome;
@@ -478,7 +477,7 @@ Classifier::Outcome Classifier::qMarkThisSubject(Run &run)
                           what,
                           MatchText::needsPattern(op) ? pattern : QString(),
                           caseSensitive};
-        if (feed(event))
+        if (onMatch(run, table, event, outcome))
             break;
     }
     return outcome;
@@ -489,11 +488,6 @@ Classifier::Outcome Classifier::qmarkThisSender(Run &run)
     TRuleTable &table = m_settings.gridFrom();
     const MessageRow &message = m_list.row(run.index);
     Outcome outcome;
-    auto feed = [&](const Event &event) {
-        outcome.matched = true;
-        outcome.isDelete = outcome.isDelete || event.isDelete;
-        return onMatch(run, table, event);
-    };
     if (m_useIndex) {
         std::vector<int> rows;
         for (int kind = 0; kind < 3; ++kind) {
@@ -507,7 +501,7 @@ Classifier::Outcome Classifier::qmarkThisSender(Run &run)
         for (int row : rows) {
             const Compiled::Rule &r = m_compiled->from[size_t(row)];
             const QString label = kindWhat(senderKind(r.what)).toString();
-            if (feed({row, 0, r.isDelete, label, r.condition, r.pattern, false}))
+            if (onMatch(run, table, {row, 0, r.isDelete, label, r.condition, r.pattern, false}, outcome))
                 break;
         }
         return outcome;
@@ -525,7 +519,7 @@ Classifier::Outcome Classifier::qmarkThisSender(Run &run)
         const Event event{row,      0,         table.cell(row, 4) == Yes,
                           st.label, condition, MatchText::needsPattern(op) ? pattern : QString(),
                           false};
-        if (feed(event))
+        if (onMatch(run, table, event, outcome))
             break;
     }
     return outcome;
@@ -598,11 +592,6 @@ Classifier::Outcome Classifier::qMarkThisHeader(Run &run)
 {
     TRuleTable &table = m_settings.gridHeader();
     Outcome outcome;
-    auto feed = [&](const Event &event) {
-        outcome.matched = true;
-        outcome.isDelete = outcome.isDelete || event.isDelete;
-        return onMatch(run, table, event);
-    };
     std::vector<Event> events;
     if (m_useIndex) {
         const QStringList &lines = m_list.row(run.index).header.lines();
@@ -624,7 +613,7 @@ Classifier::Outcome Classifier::qMarkThisHeader(Run &run)
             return a.row != b.row ? a.row < b.row : a.seq < b.seq;
         });
         for (const Event &event : events) {
-            if (feed(event))
+            if (onMatch(run, table, event, outcome))
                 break;
         }
         return outcome;
@@ -635,7 +624,7 @@ Classifier::Outcome Classifier::qMarkThisHeader(Run &run)
         events.clear();
         headerEvents(run, row, events, true);
         for (const Event &event : events) {
-            if (feed(event))
+            if (onMatch(run, table, event, outcome))
                 return outcome;
         }
     }

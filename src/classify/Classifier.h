@@ -93,9 +93,12 @@ private:
     Outcome qMarkThisHeader(Run &run);
     Outcome CheckNonAscii(Run &run);
     void apply(Run &run, const Outcome &outcome);
+    // The note and mark for a sender domain the name system does not know.
+    void applyUnknownDomain(Run &run, const QString &domain);
     bool furtherTestsRun(const Run &run) const;
-    // Reports a match and counts its hit; true when the scan ends here.
-    bool onMatch(Run &run, TRuleTable &table, const Event &event);
+    // Reports a match, counts its hit and folds it into outcome; true when the
+    // scan ends here.
+    bool onMatch(Run &run, TRuleTable &table, const Event &event, Outcome &outcome);
     void headerEvents(Run &run, int row, std::vector<Event> &events, bool operatorRows);
 
     void ensureCompiled();
