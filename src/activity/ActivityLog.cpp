@@ -2,19 +2,12 @@
 
 #include "core/DateText.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 ActivityLog::ActivityLog(Messages &messages) : m_messages(messages) {}
-
-bool ActivityLog::isBlank(const QString &text)
-{
-    for (const QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QChar(8))
-            return false;
-    return true;
-}
 
 QString ActivityLog::field(const QString &text)
 {
@@ -30,7 +23,7 @@ bool ActivityLog::OpenLogFile()
 {
     if (m_open)
         return true;
-    if (isBlank(m_path))
+    if (Text::isBlank(m_path))
         return false;
     m_open = true;
     if (!QFileInfo::exists(m_path)) {

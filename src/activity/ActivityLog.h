@@ -49,8 +49,6 @@ public:
     // The name the naming rule gives the path on that date.
     static QString applyNamingRule(const QString &path, LogNaming rule, const QDate &today,
                                    const QLocale &locale = QLocale());
-    // Empty, or only spaces, CR, LF and backspace characters.
-    static bool isBlank(const QString &text);
     // A CR, LF or other control character inside a field becomes a space, so
     // a subject cannot forge a record.
     static QString field(const QString &text);

@@ -28,16 +28,6 @@ bool needsPattern(Op op)
            op == Op::EndsWith;
 }
 
-bool isBlank(QStringView t)
-{
-    for (QChar c : t) {
-        const char16_t u = c.unicode();
-        if (u != ' ' && u != '\r' && u != '\n' && u != '\b')
-            return false;
-    }
-    return true;
-}
-
 static bool isDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Text.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -40,8 +42,9 @@ enum class Op {
 Op opFromLabel(QStringView label);
 bool needsPattern(Op op);
 
-// Empty, or only spaces, CR, LF and backspace (a tab is not blank).
-bool isBlank(QStringView t);
+// Empty, or only spaces, CR, LF and backspace (a tab is not blank): the
+// program's one blank rule.
+using Text::isBlank;
 // Digits 0-9 and underscores.
 int countDigits(QStringView t);
 // t without 0-9; underscores stay.

@@ -3,7 +3,6 @@
 #include "Cli.h"
 #include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
-#include "core/InstanceGuard.h"
 #include "mailbox/GeneralSettingsFlow.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
@@ -15,8 +14,7 @@ namespace {
 
 int wrongUsage(QTextStream &err, const QString &problem)
 {
-    err << "vexilo-cli account: " << problem << '\n' << Cli::usage();
-    return 2;
+    return Cli::wrongUsage(err, QStringLiteral("account"), problem);
 }
 
 // The first line of the input without its line end; nothing else is trimmed,
@@ -88,10 +86,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     if (!haveServer || !haveUser)
         return wrongUsage(err, QStringLiteral("--server and --user are needed"));
 
-    if (InstanceGuard::isRunning(folder.path())) {
-        err << "Vexilo is running\n";
+    if (Cli::windowProgramRuns(folder, err))
         return 1;
-    }
     SettingsStore store(folder.settingsFile());
     GeneralOptions options;
     MailboxAccounts accounts;
@@ -110,8 +106,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
         err << error->message << '\n';
         return 1;
     }
-    for (const QString &warning : GeneralSettingsFlow::warnings(false, false, false, accounts, QString()))
-        err << warning << '\n';
+    for (const auto &notice : GeneralSettingsFlow::warnings(false, false, false, accounts, QString()))
+        err << notice.text << '\n';
 
     // Nothing is written before the account has passed; the marker goes with
     // the first write, so a store made here is never taken for an old one.
@@ -156,14 +152,8 @@ int list(const DataFolder &folder, const QStringList &arguments, QTextStream &ou
         const MailboxAccount &a = accounts.account(n);
         if (a.server.isEmpty() && a.user.isEmpty())
             continue;
-        auto clean = [](QString text) {
-            for (QChar &c : text)
-                if (c == u'\t' || c == u'\r' || c == u'\n')
-                    c = u' ';
-            return text;
-        };
         out << n << '\t' << (a.check ? '1' : '0') << '\t' << (accounts.which() == n ? '*' : '-') << '\t'
-            << clean(a.server) << '\t' << clean(a.user) << '\n';
+            << Cli::field(a.server) << '\t' << Cli::field(a.user) << '\n';
     }
     return 0;
 }

@@ -2,15 +2,11 @@
 
 #include "ClassifyCommand.h"
 #include "Cli.h"
+#include "CliClassifier.h"
 #include "activity/ActivityLog.h"
-#include "classify/CaresResolver.h"
-#include "classify/Classifier.h"
-#include "classify/DomainCheck.h"
-#include "classify/KnownSpammerList.h"
-#include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
-#include "core/InstanceGuard.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "mail/MessageList.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/MailboxController.h"
@@ -79,8 +75,7 @@ public:
 
 int wrongUsage(QTextStream &err, const QString &problem)
 {
-    err << "vexilo-cli check: " << problem << '\n' << Cli::usage();
-    return 2;
+    return Cli::wrongUsage(err, QStringLiteral("check"), problem);
 }
 
 } // namespace
@@ -104,10 +99,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
             return wrongUsage(err, QStringLiteral("unexpected argument ") + arg);
         }
     }
-    if (InstanceGuard::isRunning(folder.path())) {
-        err << "Vexilo is running\n";
+    if (Cli::windowProgramRuns(folder, err))
         return 1;
-    }
 
     HeldMessages messages;
     SettingsStore store(folder.settingsFile());
@@ -129,37 +122,27 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     target.check = true;
     accounts.setAccount(target);
     // The mailbox asked for, or none: never another one in its place.
-    if (ActivityLog::isBlank(target.user)) {
+    if (Text::isBlank(target.user)) {
         err << "You need to enter your e-mail username in the settings.\n";
         return 1;
     }
-    if (ActivityLog::isBlank(target.server)) {
+    if (Text::isBlank(target.server)) {
         err << "You need to enter the name of your mail server in the settings.\n";
         return 1;
     }
 
-    SpamSettings settings(folder.path());
-    if (const QString error = settings.readSettings(); !error.isEmpty()) {
-        err << error << '\n';
+    MessageList list;
+    CliClassifier rules(folder, list);
+    if (!rules.loadError().isEmpty()) {
+        err << rules.loadError() << '\n';
         return 1;
     }
-    KnownSpammerList known;
-    known.LoadUpKnownList(folder.filePath(KnownSpammerList::fileName()));
-    MessageList list;
-    Classifier classifier(settings, known, list);
-    DomainCheck domains;
-    std::unique_ptr<CaresResolver> resolver;
-    if (settings.options().validDomains) {
-        // An empty server means the system's resolver.
-        resolver = std::make_unique<CaresResolver>(settings.options().dnsServer);
-        domains.setResolver(resolver.get());
-        classifier.setDomainCheck(&domains);
-    }
+    Classifier &classifier = rules.classifier;
 
     TmsRemotePOP client;
     client.MessageDirectory = folder.path();
     Pop3Adapter pop3(client);
-    ClassifierMarking marking(classifier, settings, accounts, pop3, messages);
+    ClassifierMarking marking(classifier, rules.settings, accounts, pop3, messages);
     ActivityLog log(messages);
     QString logPath = options.values().logfile;
     if (logPath.isEmpty())

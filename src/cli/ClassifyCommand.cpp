@@ -1,11 +1,8 @@
 #include "ClassifyCommand.h"
 
 #include "Cli.h"
-#include "classify/CaresResolver.h"
+#include "CliClassifier.h"
 #include "classify/Classifier.h"
-#include "classify/DomainCheck.h"
-#include "classify/KnownSpammerList.h"
-#include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
 #include "mail/MessageList.h"
 
@@ -28,17 +25,7 @@ struct MessageFile
 
 int wrongUsage(QTextStream &err, const QString &problem)
 {
-    err << "vexilo-cli classify: " << problem << '\n' << Cli::usage();
-    return 2;
-}
-
-QString field(QString text)
-{
-    for (QChar &c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return text;
+    return Cli::wrongUsage(err, QStringLiteral("classify"), problem);
 }
 
 // The regular files of a folder whose names do not begin with ".", sorted by
@@ -82,12 +69,13 @@ void writeList(const MessageList &list, Classifier &classifier, bool explain, QT
     }
     for (int i = 0; i < list.count(); ++i) {
         const MessageRow &row = list.row(i);
-        const QStringList fields = {
-            QString::number(i + 1), QString::number(row.mark), QString::number(row.size), field(row.sender),
-            field(row.realName),    field(row.dateText),       field(row.subject)};
+        const QStringList fields = {QString::number(i + 1),    QString::number(row.mark),
+                                    QString::number(row.size), Cli::field(row.sender),
+                                    Cli::field(row.realName),  Cli::field(row.dateText),
+                                    Cli::field(row.subject)};
         out << fields.join(u'\t') << '\n';
         for (const QString &line : std::as_const(explanations[i]))
-            out << "  " << field(line) << '\n';
+            out << "  " << Cli::field(line) << '\n';
     }
     out.flush();
 }
@@ -126,14 +114,14 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     if (paths.isEmpty())
         return wrongUsage(err, QStringLiteral("no message file or folder given"));
 
-    SpamSettings settings(folder.path());
-    const QString error = settings.readSettings();
-    if (!error.isEmpty()) {
-        err << error << '\n';
+    MessageList list;
+    CliClassifier rules(folder, list);
+    if (!rules.loadError().isEmpty()) {
+        err << rules.loadError() << '\n';
         return 1;
     }
-    KnownSpammerList known;
-    known.LoadUpKnownList(folder.filePath(KnownSpammerList::fileName()));
+    Classifier &classifier = rules.classifier;
+    classifier.setMailboxNumber(mailbox);
 
     int status = 0;
     QList<MessageFile> files;
@@ -156,31 +144,17 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
         }
     }
 
-    MessageList list;
-    DomainCheck domains;
-    std::unique_ptr<CaresResolver> resolver;
-    Classifier classifier(settings, known, list);
-    classifier.setMailboxNumber(mailbox);
-    if (settings.options().validDomains) {
-        // An empty server means the system's resolver.
-        resolver = std::make_unique<CaresResolver>(settings.options().dnsServer);
-        domains.setResolver(resolver.get());
-        classifier.setDomainCheck(&domains);
-    }
-    QEventLoop loop;
-    QObject::connect(&classifier, &Classifier::idle, &loop, &QEventLoop::quit);
-    auto waitForClassifier = [&] {
-        if (classifier.isBusy())
-            loop.exec();
-    };
-
     // As a mailbox check does: each message as it arrives, then all once more.
     for (const MessageFile &file : files) {
         list.append(MessageRow::fromHeader(HeaderBlock::fromMessage(file.bytes), listedSize(file.bytes)));
         classifier.MarkForDeletion(list.count() - 1);
     }
     classifier.MarkForDeletion(-1);
-    waitForClassifier();
+    if (classifier.isBusy()) {
+        QEventLoop loop;
+        QObject::connect(&classifier, &Classifier::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 
     writeList(list, classifier, explain, out);
     return status;

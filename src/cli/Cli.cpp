@@ -4,6 +4,7 @@
 #include "CheckCommand.h"
 #include "ClassifyCommand.h"
 #include "core/DataFolder.h"
+#include "core/InstanceGuard.h"
 
 #include <QFile>
 
@@ -56,16 +57,37 @@ const QList<Command> &commands()
     return list;
 }
 
-int wrongUsage(QTextStream &err, const QString &problem)
+} // namespace
+
+int wrongUsage(QTextStream &err, const QString &command, const QString &problem)
 {
-    err << "vexilo-cli: " << problem << '\n' << usage();
+    err << (command.isEmpty() ? QStringLiteral("vexilo-cli: ") : "vexilo-cli " + command + ": ") << problem
+        << '\n'
+        << usage();
     err.flush();
     return 2;
 }
 
-} // namespace
+bool windowProgramRuns(const DataFolder &folder, QTextStream &err)
+{
+    if (!InstanceGuard::isRunning(folder.path()))
+        return false;
+    err << "Vexilo is running\n";
+    return true;
+}
 
-void setInput(QIODevice *device) { g_input = device; }
+void setInput(QIODevice *device)
+{
+    g_input = device;
+}
+
+QString field(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
 
 QString usage()
 {
@@ -85,7 +107,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         const QString &arg = arguments.at(i);
         if (arg == u"--home") {
             if (i + 1 >= arguments.size())
-                return wrongUsage(err, QStringLiteral("--home needs a folder"));
+                return wrongUsage(err, QString(), QStringLiteral("--home needs a folder"));
             home = arguments.at(++i);
         } else if (arg.startsWith(u"--home=")) {
             home = arg.mid(7);
@@ -94,13 +116,13 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             out.flush();
             return 0;
         } else if (arg.startsWith(u'-')) {
-            return wrongUsage(err, QStringLiteral("unknown option ") + arg);
+            return wrongUsage(err, QString(), QStringLiteral("unknown option ") + arg);
         } else {
             break;
         }
     }
     if (i >= arguments.size())
-        return wrongUsage(err, QStringLiteral("no command given"));
+        return wrongUsage(err, QString(), QStringLiteral("no command given"));
     const QString name = arguments.at(i);
     for (const Command &c : commands()) {
         if (name == QLatin1String(c.name)) {
@@ -110,7 +132,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return status;
         }
     }
-    return wrongUsage(err, QStringLiteral("unknown command ") + name);
+    return wrongUsage(err, QString(), QStringLiteral("unknown command ") + name);
 }
 
 } // namespace Cli

@@ -31,22 +31,26 @@ void GeneralSettingsFlow::show(const QDate &today)
     m_shownSysTray = v.sysTray;
 }
 
-QStringList GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
-                                          const MailboxAccounts &accounts, const QString &mailer)
+QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic,
+                                                                 bool sysTrayChanged,
+                                                                 const MailboxAccounts &accounts,
+                                                                 const QString &mailer)
 {
-    QStringList out;
+    QList<Notice> out;
     if (killTurnedOn && automatic)
-        out << QStringLiteral("Just a warning that you selected to automatically delete marked messages "
-                              "without confirmation.  It is possible to OVER delete by using this setting.");
+        out << Notice{
+            QStringLiteral("Just a warning that you selected to automatically delete marked messages "
+                           "without confirmation.  It is possible to OVER delete by using this setting.")};
     if (sysTrayChanged)
-        out << QStringLiteral("Exit and restart for the Start Up changes to take effect.");
+        out << Notice{QStringLiteral("Exit and restart for the Start Up changes to take effect."), true};
     if (!accounts.CheckUserMailboxes())
-        out << AtSignWarning;
+        out << Notice{AtSignWarning};
     if (accounts.CheckForAOL())
-        out << WebmailWarning;
+        out << Notice{WebmailWarning};
     if (mailer.count(QLatin1Char('"')) % 2 == 1)
-        out << QStringLiteral("Note: There appears to be a mismatched set of quotes in the mail program "
-                              "path/name.  You will not be able to launch to your email client.");
+        out << Notice{
+            QStringLiteral("Note: There appears to be a mismatched set of quotes in the mail program "
+                           "path/name.  You will not be able to launch to your email client.")};
     return out;
 }
 
@@ -55,14 +59,13 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
     const GeneralValues &v = m_options.values();
     if (!v.logfile.isEmpty())
         QDir().mkpath(QFileInfo(v.logfile).absolutePath());
-    const QStringList texts =
+    const auto notices =
         warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray, m_accounts, v.mailer);
-    for (const QString &text : texts) {
-        // Two of them are notices, not warnings.
-        if (text.startsWith(QLatin1String("Exit and restart")))
-            m_messages.information(text);
+    for (const Notice &notice : notices) {
+        if (notice.information)
+            m_messages.information(notice.text);
         else
-            m_messages.warning(text);
+            m_messages.warning(notice.text);
     }
     m_options.SaveGeneralSettings(m_store);
     if (auto error = m_accounts.saveServerSettings(m_store))

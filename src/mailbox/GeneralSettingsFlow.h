@@ -53,8 +53,13 @@ public:
     void addRulesForNewAccounts();
 
     // The warnings of OK for one set of values, in order.
-    static QStringList warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
-                                const MailboxAccounts &accounts, const QString &mailer);
+    struct Notice
+    {
+        QString text;
+        bool information = false; // an information box, not a warning
+    };
+    static QList<Notice> warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
+                                  const MailboxAccounts &accounts, const QString &mailer);
 
     static QString hostOf(const QString &server);
 

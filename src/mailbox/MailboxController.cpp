@@ -4,6 +4,7 @@
 #include "MarkingPort.h"
 #include "activity/ActivityLog.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
@@ -87,12 +88,12 @@ void MailboxController::btListClick()
         m_p.state.currentMailbox = m_p.accounts.FirstMailboxChecked();
     loadAccount(m_p.state.currentMailbox);
     m_p.ui.stopAlarm();
-    if (ActivityLog::isBlank(m_p.pop3.user())) {
+    if (Text::isBlank(m_p.pop3.user())) {
         m_p.messages.error(QStringLiteral("You need to enter your e-mail username in the settings."));
         m_p.ui.openGeneralSettings();
         return;
     }
-    if (ActivityLog::isBlank(m_p.pop3.server())) {
+    if (Text::isBlank(m_p.pop3.server())) {
         m_p.messages.error(QStringLiteral("You need to enter the name of your mail server in the settings."));
         m_p.ui.openGeneralSettings();
         return;
@@ -248,18 +249,15 @@ void MailboxController::reportCheckFailure()
 void MailboxController::finishCheck()
 {
     const bool ok = m_outcome.ok();
-    if (!ok) {
-        if (m_p.pop3.Connected())
-            m_p.pop3.Disconnect();
-        m_p.ui.enableAllButtons();
-        m_p.state.checkInProgress = false;
-        m_p.ui.hideProgress();
-        reportCheckFailure();
-    }
-    m_p.ui.setTrayMenuEnabled(true);
     m_p.state.checkInProgress = false;
     m_p.ui.hideProgress();
     m_p.ui.enableAllButtons();
+    if (!ok) {
+        if (m_p.pop3.Connected())
+            m_p.pop3.Disconnect();
+        reportCheckFailure();
+    }
+    m_p.ui.setTrayMenuEnabled(true);
     m_p.ui.setIdleExit();
     m_p.ui.setCheckFace();
     m_p.ui.restoreCheckTimer(m_timerWasRunning);

@@ -33,7 +33,10 @@ void MailboxAccounts::setAccount(const MailboxAccount &account)
     m_accounts[account.number - 1] = account;
 }
 
-void MailboxAccounts::setWhich(int which) { m_which = which; }
+void MailboxAccounts::setWhich(int which)
+{
+    m_which = which;
+}
 
 void MailboxAccounts::readServerSettings(const SettingsStore &store, GeneralOptions &options)
 {
@@ -55,10 +58,9 @@ std::optional<AccountError> MailboxAccounts::validate(const MailboxAccount &a)
     const bool hasServer = !a.server.isEmpty();
     const bool hasUser = !a.user.isEmpty();
     if (hasServer && !hasUser)
-        return AccountError{a.number, AccountError::User,
-                            QStringLiteral("Mailbox %1 has a server %2 but no mailbox")
-                                .arg(a.number)
-                                .arg(a.server)};
+        return AccountError{
+            a.number, AccountError::User,
+            QStringLiteral("Mailbox %1 has a server %2 but no mailbox").arg(a.number).arg(a.server)};
     if (!hasServer && hasUser)
         return AccountError{a.number, AccountError::Server,
                             QStringLiteral("Mailbox %1 %2 has a blank server").arg(a.number).arg(a.user)};
@@ -76,35 +78,35 @@ QString MailboxAccounts::encipheredPassword(const QString &password)
 std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &store) const
 {
     const int which = (m_which >= 1 && m_which <= Keys::AccountCount) ? m_which : 0;
-    store.setInteger(Keys::Which, which);
+    // One save for the pass: the accounts up to and with the first faulty one.
+    QList<SettingsStore::Entry> entries{SettingsStore::integerEntry(Keys::Which, which)};
+    std::optional<AccountError> error;
     for (const MailboxAccount &a : m_accounts) {
-        store.write({
-            SettingsStore::textEntry(Keys::server(a.number), a.server),
-            SettingsStore::textEntry(Keys::mailbox(a.number), a.user),
-            SettingsStore::flagEntry(Keys::check(a.number), a.check),
-            SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password)),
-        });
-        if (auto error = validate(a))
-            return error;
+        entries << SettingsStore::textEntry(Keys::server(a.number), a.server)
+                << SettingsStore::textEntry(Keys::mailbox(a.number), a.user)
+                << SettingsStore::flagEntry(Keys::check(a.number), a.check)
+                << SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password));
+        if ((error = validate(a)))
+            break;
     }
-    return std::nullopt;
+    store.write(entries);
+    return error;
 }
 
 std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int number, Messages &messages,
                                                    const std::function<void()> &hideSplash)
 {
     const QString storedPassword = store.text(Keys::passwd(number));
-    const QString marker = store.text(Keys::Version161);
-    store.setText(Keys::Version161, Marker);
-    if (marker == Marker) {
+    if (store.text(Keys::Version161) == Marker) {
         MailboxAccount a;
         a.number = number;
         a.server = store.text(Keys::server(number));
         a.user = store.text(Keys::mailbox(number));
         a.check = store.flag(Keys::check(number));
-        a.password = TTextCipher::decipher(store.text(Keys::passwd(number)), CipherKey);
+        a.password = TTextCipher::decipher(storedPassword, CipherKey);
         return a;
     }
+    store.setText(Keys::Version161, Marker);
     if (!storedPassword.isEmpty()) {
         if (hideSplash)
             hideSplash();
@@ -117,7 +119,10 @@ std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int num
     return std::nullopt;
 }
 
-bool MailboxAccounts::isOffered(const MailboxAccount &a) { return a.check && !a.server.isEmpty(); }
+bool MailboxAccounts::isOffered(const MailboxAccount &a)
+{
+    return a.check && !a.server.isEmpty();
+}
 
 int MailboxAccounts::HowManyMailboxesChecked() const
 {
@@ -143,8 +148,8 @@ bool MailboxAccounts::OnlyOneMailbox() const
 int MailboxAccounts::serverToIndex(const QString &server, const QString &user) const
 {
     for (const MailboxAccount &a : m_accounts)
-        if (a.server.compare(server, Qt::CaseInsensitive) == 0
-            && a.user.compare(user, Qt::CaseInsensitive) == 0)
+        if (a.server.compare(server, Qt::CaseInsensitive) == 0 &&
+            a.user.compare(user, Qt::CaseInsensitive) == 0)
             return a.number;
     return 0;
 }
@@ -155,8 +160,8 @@ QList<MailboxAccounts::Entry> MailboxAccounts::selectionEntries() const
     for (const MailboxAccount &a : m_accounts) {
         if (!isOffered(a))
             continue;
-        const QString key = a.number <= 9 ? QString::number(a.number)
-                                          : QString(QChar(u'a' + (a.number - 10)));
+        const QString key =
+            a.number <= 9 ? QString::number(a.number) : QString(QChar(u'a' + (a.number - 10)));
         entries.append({a.number, QStringLiteral("%1) Mailbox %2 - Server %3").arg(key, a.user, a.server)});
     }
     return entries;
@@ -174,9 +179,8 @@ int MailboxAccounts::mailboxFromEntry(const QString &text)
 
 bool MailboxAccounts::CheckUserMailboxes() const
 {
-    return std::none_of(m_accounts.begin(), m_accounts.end(), [](const MailboxAccount &a) {
-        return a.check && a.user.contains(QLatin1Char('@'));
-    });
+    return std::none_of(m_accounts.begin(), m_accounts.end(),
+                        [](const MailboxAccount &a) { return a.check && a.user.contains(QLatin1Char('@')); });
 }
 
 bool MailboxAccounts::CheckForAOL() const
@@ -186,8 +190,8 @@ bool MailboxAccounts::CheckForAOL() const
         if (!a.check)
             continue;
         for (const char *p : providers)
-            if (a.server.contains(QLatin1String(p), Qt::CaseInsensitive)
-                || a.user.contains(QLatin1String(p), Qt::CaseInsensitive))
+            if (a.server.contains(QLatin1String(p), Qt::CaseInsensitive) ||
+                a.user.contains(QLatin1String(p), Qt::CaseInsensitive))
                 return true;
     }
     return false;

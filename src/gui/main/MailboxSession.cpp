@@ -97,9 +97,6 @@ void MailboxSession::autoMark()
 {
     if (m_controller->isBusy())
         return;
-    MessageList &list = *m_program.mainWindow()->messageList();
-    for (int i = 0; i < list.count(); ++i)
-        list.setMark(i, -1);
     m_classifier->remarkAll([this](int marked) {
         if (marked == 0)
             m_program.messages().information(Classifier::noneMatchedText());
