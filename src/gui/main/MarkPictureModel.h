@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QIdentityProxyModel>
-#include <QList>
 
 // Shows each row's mark as the picture B0..B14 before its subject. Rows
 // without a mark get a blank of the same size, so subjects stay aligned.
@@ -16,7 +15,4 @@ public:
 
     // The picture of a mark state, -1 to 14; -1 gives the blank.
     static QIcon picture(int mark);
-
-private:
-    static const QList<QIcon> &pictures();
 };

@@ -48,6 +48,15 @@ QIcon twoFaces(const QString &normal, const QString &pointed)
     return icon;
 }
 
+// A picture button of the window that runs `slot` when pressed.
+struct CommandButton
+{
+    const char *name;
+    const char *caption;
+    const char *picture;
+    void (TfrmMain::*slot)();
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
@@ -86,7 +95,6 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
     m_tray->action(QStringLiteral("DisableAutomatic1"))->setChecked(!automatic);
     m_tray->setActive(m_sysTray);
     state.checkInProgress = false;
-    m_iniPath = m_ctx.folder.filePath(QStringLiteral("vexilo.ini"));
 
     setCurrentMailbox(state.currentMailbox);
     m_ctx.folder.cleanUpEmlFiles();
@@ -138,11 +146,11 @@ void TfrmMain::buildWindow()
     m_lblTitle->setStyleSheet(QStringLiteral("color: #000080;"));
     layout->addWidget(m_lblTitle);
 
-    m_bevel = new QFrame;
-    m_bevel->setObjectName(QStringLiteral("Bevel1"));
-    m_bevel->setFrameShape(QFrame::HLine);
-    m_bevel->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(m_bevel);
+    auto *bevel = new QFrame;
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(bevel);
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(0);
@@ -157,21 +165,14 @@ void TfrmMain::buildWindow()
     bar->addWidget(m_btOptions);
     bar->addWidget(m_btExit);
 
-    struct MessageButton
-    {
-        const char *name;
-        const char *caption;
-        const char *picture;
-        void (TfrmMain::*slot)();
-    };
-    const MessageButton messageButtons[] = {
+    const CommandButton messageButtons[] = {
         {"btMark", "&Mark msgs", "imMark", &TfrmMain::btMarkClick},
         {"btDelete", "&Delete marked msgs", "imDelete", &TfrmMain::btDeleteClick},
         {"btRemark", "&Auto mark msgs", "imAutoMark", &TfrmMain::btRemarkClick},
         {"btResetAll", "&Reset all marks", "imReset", &TfrmMain::ResetButtonClick},
         {"btLaunch", "&Launch e-mail program", "imLaunch", &TfrmMain::btLaunchClick},
     };
-    for (const MessageButton &m : messageButtons) {
+    for (const CommandButton &m : messageButtons) {
         QToolButton *b = addButton(m.name, QString::fromLatin1(m.caption), QString::fromLatin1(m.picture));
         connect(b, &QToolButton::clicked, this, m.slot);
         b->hide();
@@ -218,12 +219,12 @@ void TfrmMain::buildWindow()
     QStatusBar *status = statusBar();
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(true);
-    m_statusPanel0 = new QLabel(QStringLiteral("Right click for more options, double click to mark"));
-    m_statusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    m_statusPanel0->setFixedWidth(300);
+    auto *statusPanel0 = new QLabel(QStringLiteral("Right click for more options, double click to mark"));
+    statusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    statusPanel0->setFixedWidth(300);
     m_statusPanel1 = new QLabel(QStringLiteral("Ready"));
     m_statusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    status->addWidget(m_statusPanel0);
+    status->addWidget(statusPanel0);
     status->addWidget(m_statusPanel1, 1);
 
     buildSettingsBar();
@@ -243,14 +244,7 @@ void TfrmMain::buildSettingsBar()
     auto *layout = new QHBoxLayout(m_popup1);
     layout->setContentsMargins(2, 2, 5, 2);
     layout->setSpacing(2);
-    struct BarButton
-    {
-        const char *name;
-        const char *caption;
-        const char *picture;
-        void (TfrmMain::*slot)();
-    };
-    const BarButton buttons[] = {
+    const CommandButton buttons[] = {
         {"btGeneral", "&General settings", "imGeneral", &TfrmMain::btGeneralClick},
         {"btSpamSetup", "S&pam settings", "imSpam", &TfrmMain::btSpamSetupClick},
         {"btStats", "S&tats", "imStats", &TfrmMain::btStatsClick},
@@ -258,7 +252,7 @@ void TfrmMain::buildSettingsBar()
         {"btBlammo", "Smash it", "imBlammo", &TfrmMain::btBlammoClick},
         {"btHelp", "&Help", "imHelp", &TfrmMain::btHelpClick},
     };
-    for (const BarButton &b : buttons) {
+    for (const CommandButton &b : buttons) {
         QToolButton *button =
             addButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
         connect(button, &QToolButton::clicked, this, [this, slot = b.slot] {

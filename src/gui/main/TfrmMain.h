@@ -97,7 +97,6 @@ public:
     bool checkInProgress() const { return m_ctx.state.checkInProgress; }
     bool unattended() const { return m_ctx.state.unattended; }
     bool deleting() const { return m_ctx.state.deleting; }
-    QString iniPath() const { return m_iniPath; }
     bool isBusy() const { return m_busy; }
 
     MessageList *messageList() const { return m_list; }
@@ -192,7 +191,6 @@ private:
     bool m_sysTray = false;
     bool m_busy = false;
     bool m_ending = false;
-    QString m_iniPath;
 
     QTimer m_checkTrigger;
     QTimer m_splashTrigger;
@@ -201,7 +199,6 @@ private:
     MarkPictureModel *m_pictures;
     TrayIcon *m_tray;
     QLabel *m_lblTitle = nullptr;
-    QFrame *m_bevel = nullptr;
     QToolButton *m_btList = nullptr;
     QToolButton *m_btOptions = nullptr;
     QToolButton *m_btExit = nullptr;
@@ -210,6 +207,5 @@ private:
     QFrame *m_popup1 = nullptr;
     QTreeView *m_view = nullptr;
     QMenu *m_popupMenu1 = nullptr;
-    QLabel *m_statusPanel0 = nullptr;
     QLabel *m_statusPanel1 = nullptr;
 };

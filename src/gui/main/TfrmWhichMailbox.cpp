@@ -66,7 +66,7 @@ void TfrmWhichMailbox::btOKClick()
         m_messages.error(QStringLiteral("Mailbox not selected."));
         return;
     }
-    selectedMailbox = MailboxAccounts::mailboxFromEntry(cbWhich->currentText());
+    selectedMailbox = cbWhich->currentData().toInt();
     accept();
 }
 

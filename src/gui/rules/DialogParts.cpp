@@ -87,4 +87,13 @@ QHBoxLayout *okCancelRow(QDialog *dialog, const std::function<void()> &onOk, QWi
     return row;
 }
 
+QPushButton *countryFooter(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &onOk)
+{
+    layout->addWidget(note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
+    auto *country = new QPushButton(QStringLiteral("Block out a country"));
+    country->setObjectName(QStringLiteral("btCountry"));
+    layout->addLayout(okCancelRow(dialog, onOk, country));
+    return country;
+}
+
 } // namespace DialogParts

@@ -4,11 +4,13 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QComboBox;
 class QDialog;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -29,5 +31,8 @@ QGroupBox *markBox(QRadioButton *&check, QRadioButton *&question, const QString 
 // dialog); `leading`, when given, stands at its left.
 QHBoxLayout *okCancelRow(QDialog *dialog, const std::function<void()> &onOk, QWidget *leading = nullptr,
                          bool okIsDefault = true);
+// Adds to `layout` the note that only checked messages are deleted, then an
+// okCancelRow led by "Block out a country" (btCountry), which it returns.
+QPushButton *countryFooter(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &onOk);
 
 } // namespace DialogParts

@@ -2,7 +2,8 @@
 
 #include <QIcon>
 
-// The mark pictures B0..B14 as the rule grids and editors show them.
+// The mark pictures B0..B14 as the rule grids, the editors and the message
+// list show them.
 namespace RulePictures {
 
 // An empty icon for an index outside 0..14.

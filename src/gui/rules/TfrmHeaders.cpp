@@ -97,13 +97,7 @@ TfrmHeaders::TfrmHeaders(Messages &messages, const MailboxAccounts &accounts, QW
     QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("check &mark"));
     mark->setProperty("helpContext", 2003);
     layout->addWidget(mark);
-    layout->addWidget(
-        DialogParts::note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
-
-    btCountry = new QPushButton(QStringLiteral("Block out a country"));
-    btCountry->setObjectName(QStringLiteral("btCountry"));
-    layout->addLayout(DialogParts::okCancelRow(
-        this, [this] { btOKClick(); }, btCountry));
+    btCountry = DialogParts::countryFooter(this, layout, [this] { btOKClick(); });
     connect(btCountry, &QPushButton::clicked, this, &TfrmHeaders::btCountryClick);
     for (QRadioButton *button : {rbReplyTomatch, rbFromEqualsTo, rbTo, rbHeader})
         connect(button, &QRadioButton::toggled, this, &TfrmHeaders::rbReplyTomatchClick);

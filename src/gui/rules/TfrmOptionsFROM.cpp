@@ -56,13 +56,7 @@ TfrmOptionsFROM::TfrmOptionsFROM(Messages &messages, QWidget *parent) : QDialog(
 
     QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("&check mark"));
     layout->addWidget(mark);
-    layout->addWidget(
-        DialogParts::note(QStringLiteral("Note: Only messages with a check mark will be deleted.")));
-
-    btCountry = new QPushButton(QStringLiteral("Block out a country"));
-    btCountry->setObjectName(QStringLiteral("btCountry"));
-    layout->addLayout(DialogParts::okCancelRow(
-        this, [this] { btOKClick(); }, btCountry));
+    btCountry = DialogParts::countryFooter(this, layout, [this] { btOKClick(); });
     connect(btCountry, &QPushButton::clicked, this, &TfrmOptionsFROM::btCountryClick);
     connect(cbWhat, &QComboBox::currentIndexChanged, this, &TfrmOptionsFROM::cbWhatClick);
     cbWhatClick();

@@ -589,19 +589,11 @@ void TfrmGeneral::updatePanels()
     pnlSound->setVisible(!cbKill->isChecked());
 }
 
-void TfrmGeneral::takeSettingsFromOtherMailPrograms()
-{
-    // Mailbox 1 from another mail program's accounts while its server is
-    // empty, and the mail program path while edMail is empty, come with the
-    // mail program detection.
-}
-
 void TfrmGeneral::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
         runGuarded(m_ctx.messages, [this] {
             m_flow.show(m_today());
-            takeSettingsFromOtherMailPrograms();
             loadControls();
         });
         if (const QScreen *screen =

@@ -99,9 +99,6 @@ private:
     void loadControls();
     void storeControls();
     void updatePanels();
-    // Where mailbox 1 and the mail program path will be taken from other
-    // mail programs' settings when they are still empty.
-    void takeSettingsFromOtherMailPrograms();
     void showAccountError(const AccountError &error);
     void stopTestSound();
 
