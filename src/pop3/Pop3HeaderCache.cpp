@@ -8,7 +8,7 @@ Pop3HeaderCache &Pop3HeaderCache::shared()
 
 QString Pop3HeaderCache::key(const QString &host, quint16 port, const QString &user)
 {
-    return host.toLower() + QLatin1Char(':') + QString::number(port) + QLatin1Char('\n') + user;
+    return serverKey(host, port) + QLatin1Char('\n') + user;
 }
 
 const Pop3HeaderCache::Entry *Pop3HeaderCache::find(const QString &mailbox, const QByteArray &uidl) const

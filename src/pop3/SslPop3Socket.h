@@ -28,6 +28,5 @@ private:
 
     QSslSocket *m_socket;
     QString m_host;
-    QByteArray m_buffer;
     bool m_failed = false;
 };

@@ -17,7 +17,6 @@ public:
 
     void clear() { m_items.clear(); }
     void append(TmsRemoteInfoItem item) { m_items.append(std::move(item)); }
-    void resize(qsizetype n) { m_items.resize(n); }
     bool anyFlagged() const;
     void clearAllFlags();
 

@@ -24,19 +24,19 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
-// "n value" lines of LIST and UIDL, by message number.
+// The value of each "n value ..." line of LIST and UIDL (its first word after
+// the number), by message number.
 QHash<int, QByteArray> numbered(const QList<QByteArray> &lines)
 {
     QHash<int, QByteArray> out;
     for (const QByteArray &line : lines) {
-        const QByteArray simple = line.simplified();
-        const auto space = simple.indexOf(' ');
-        if (space <= 0)
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 2)
             continue;
         bool ok = false;
-        const int n = simple.left(space).toInt(&ok);
+        const int n = words.at(0).toInt(&ok);
         if (ok && n > 0)
-            out.insert(n, simple.mid(space + 1));
+            out.insert(n, words.at(1));
     }
     return out;
 }
@@ -44,6 +44,17 @@ QHash<int, QByteArray> numbered(const QList<QByteArray> &lines)
 QString replyText(const Pop3Reply &reply)
 {
     return MailText::fromBytes(reply.status);
+}
+
+// "TOP n lines" for message index i: the header kept up to HeaderLimit.
+Pop3Command topCommand(int i, int bodyLines)
+{
+    Pop3Command top;
+    top.line = "TOP " + QByteArray::number(i + 1) + ' ' + QByteArray::number(bodyLines);
+    top.kind = Pop3Command::Header;
+    top.limit = TmsRemotePOP::HeaderLimit;
+    top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
+    return top;
 }
 
 } // namespace
@@ -474,7 +485,7 @@ void TmsRemotePOP::queueListing()
         const auto sizes = numbered(r.lines);
         for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
             if (it.key() <= m_statCount)
-                m_sizes[it.key() - 1] = it.value().split(' ').value(0).toLongLong();
+                m_sizes[it.key() - 1] = it.value().toLongLong();
     };
     send(std::move(list));
 
@@ -489,7 +500,7 @@ void TmsRemotePOP::queueListing()
             const auto ids = numbered(r.lines);
             for (auto it = ids.cbegin(); it != ids.cend(); ++it)
                 if (it.key() <= m_statCount)
-                    m_uidls[it.key() - 1] = it.value().split(' ').value(0);
+                    m_uidls[it.key() - 1] = it.value();
         }
         planHeaders();
     };
@@ -506,11 +517,7 @@ void TmsRemotePOP::planHeaders()
                 continue;
             }
         }
-        Pop3Command top;
-        top.line = "TOP " + QByteArray::number(i + 1) + " 1";
-        top.kind = Pop3Command::Header;
-        top.limit = HeaderLimit;
-        top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
+        Pop3Command top = topCommand(i, 1);
         top.onReply = [this, i](const Pop3Reply &r) {
             if (!r.ok)
                 return fail(Pop3Outcome::NegativeReply, replyText(r));
@@ -602,7 +609,7 @@ void TmsRemotePOP::verifyFlagged()
             return verifyByHeaders(flagged);
         const auto ids = numbered(r.lines);
         for (int i : flagged)
-            if (ids.value(i + 1).split(' ').value(0) != m_info[i].uidl())
+            if (ids.value(i + 1) != m_info[i].uidl())
                 return fail(Pop3Outcome::SocketError, IdsDifferText);
         transferFlagged();
     };
@@ -645,16 +652,12 @@ void TmsRemotePOP::verifyByHeaders(const QList<int> &flagged)
             return fail(Pop3Outcome::NegativeReply, replyText(r));
         const auto sizes = numbered(r.lines);
         for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
-            m_checkSizes.insert(it.key(), it.value().split(' ').value(0).toLongLong());
+            m_checkSizes.insert(it.key(), it.value().toLongLong());
         compare();
     };
     send(std::move(list));
     for (int i : flagged) {
-        Pop3Command top;
-        top.line = "TOP " + QByteArray::number(i + 1) + " 0";
-        top.kind = Pop3Command::Header;
-        top.limit = HeaderLimit;
-        top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
+        Pop3Command top = topCommand(i, 0);
         top.onReply = [this, i, compare](const Pop3Reply &r) {
             // A message number that no longer exists is a changed mailbox.
             m_checkHeaders.insert(i, r.ok ? std::optional(r.lines) : std::nullopt);
