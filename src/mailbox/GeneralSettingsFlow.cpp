@@ -20,6 +20,7 @@ void GeneralSettingsFlow::show(const QDate &today)
     m_accounts.readServerSettings(m_store, m_options);
     for (int n = 1; n <= 12; ++n)
         m_shownUsers[n - 1] = m_accounts.account(n).user;
+    takeSettingsFromOtherMailPrograms();
     GeneralValues v = m_options.values();
     if (v.alarmFile.isEmpty())
         v.alarmFile = QDir(m_dataFolder).filePath(QStringLiteral("harptune.wav"));
@@ -29,6 +30,13 @@ void GeneralSettingsFlow::show(const QDate &today)
     m_options.setValues(v);
     m_shownKill = v.kill;
     m_shownSysTray = v.sysTray;
+}
+
+void GeneralSettingsFlow::takeSettingsFromOtherMailPrograms()
+{
+    // Mailbox 1 from another mail program's accounts while its server is
+    // empty, and the mail program's path while it is empty, come with the
+    // detection of other mail programs.
 }
 
 QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic,

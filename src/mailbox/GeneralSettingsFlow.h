@@ -64,6 +64,10 @@ public:
     static QString hostOf(const QString &server);
 
 private:
+    // Where mailbox 1 and the mail program's path are taken from other mail
+    // programs' settings while they are empty.
+    void takeSettingsFromOtherMailPrograms();
+
     GeneralOptions &m_options;
     MailboxAccounts &m_accounts;
     SettingsStore &m_store;

@@ -9,6 +9,17 @@
 
 using Kind = Messages::Kind;
 
+// The models, store and recorder a flow works on, in a temporary folder.
+struct Rig
+{
+    QTemporaryDir dir;
+    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    RecordingMessages messages;
+    GeneralSettingsFlow flow{options, accounts, store, messages, dir.path()};
+};
+
 class TestGeneralSettingsFlow : public QObject
 {
     Q_OBJECT
@@ -44,12 +55,8 @@ private Q_SLOTS:
 
     void showFillsDefaultsAndNamesTheLogForTheMonth()
     {
-        QTemporaryDir dir;
-        SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
-        GeneralOptions options;
-        MailboxAccounts accounts;
-        RecordingMessages messages;
-        GeneralSettingsFlow flow(options, accounts, store, messages, dir.path());
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow] = rig;
         flow.show(QDate(2003, 3, 10));
         QCOMPARE(options.values().alarmFile, QDir(dir.path()).filePath(QStringLiteral("harptune.wav")));
         QCOMPARE(options.values().logfile, QDir(dir.path()).filePath(QStringLiteral("logfile.txt")));
@@ -64,12 +71,8 @@ private Q_SLOTS:
 
     void okWarnsSavesAndAddsOneRuleForANewUserName()
     {
-        QTemporaryDir dir;
-        SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
-        GeneralOptions options;
-        MailboxAccounts accounts;
-        RecordingMessages messages;
-        GeneralSettingsFlow flow(options, accounts, store, messages, dir.path());
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow] = rig;
         QStringList rules;
         flow.setAddHeaderRule([&](const QString &m, bool del) { rules << m + (del ? " yes" : " no"); });
         flow.show(QDate(2026, 12, 12));
@@ -101,12 +104,8 @@ private Q_SLOTS:
 
     void cancelReturnsToTheStoredValues()
     {
-        QTemporaryDir dir;
-        SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
-        GeneralOptions options;
-        MailboxAccounts accounts;
-        RecordingMessages messages;
-        GeneralSettingsFlow flow(options, accounts, store, messages, dir.path());
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow] = rig;
         accounts.setAccount({3, "pop.x", "cy", "pw", true});
         GeneralValues v = options.values();
         v.minutes = 42;
