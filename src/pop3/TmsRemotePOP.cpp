@@ -2,6 +2,7 @@
 
 #include "Pop3Connection.h"
 #include "SslPop3Socket.h"
+#include "core/Text.h"
 #include "mail/MailText.h"
 
 namespace {
@@ -9,15 +10,6 @@ namespace {
 const QString TimedOutText = QStringLiteral("Operation timed out");
 const QString CanceledText = QStringLiteral("Operation has been canceled");
 const QString IdsDifferText = QStringLiteral("IDs are different");
-
-// Spaces, line ends and backspaces alone count as nothing typed.
-bool isBlank(const QString &text)
-{
-    for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QChar(8))
-            return false;
-    return true;
-}
 
 bool hasLineBreak(const QString &text)
 {
@@ -152,13 +144,13 @@ bool TmsRemotePOP::begin(Operation op)
 
 std::optional<QString> TmsRemotePOP::settingsProblem()
 {
-    if (isBlank(Server))
+    if (Text::isBlank(Server))
         return QStringLiteral("No POP3 server was given");
     const auto address = Pop3ServerAddress::parse(Server, DefaultPort);
     if (!address.valid)
         return QStringLiteral("The POP3 server \"%1\" is not a valid host or host:port")
             .arg(Server.trimmed());
-    if (isBlank(UserName))
+    if (Text::isBlank(UserName))
         return QStringLiteral("No user name was given");
     if (Password.isEmpty())
         return QStringLiteral("No password was given");
