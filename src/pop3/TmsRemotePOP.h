@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Pop3Command.h"
+#include "Pop3FlaggedRun.h"
 #include "Pop3HeaderCache.h"
+#include "Pop3Listing.h"
 #include "Pop3Outcome.h"
 #include "Pop3ServerAddress.h"
 #include "TmsRemoteInfo.h"
@@ -92,6 +94,9 @@ Q_SIGNALS:
     void finished(TmsRemotePOP::Operation operation, const Pop3Outcome &outcome);
 
 private:
+    friend class Pop3Listing;
+    friend class Pop3FlaggedRun;
+
     bool begin(Operation op);
     std::optional<QString> settingsProblem();
     void ensureSession(std::function<void()> next);
@@ -104,16 +109,6 @@ private:
     void onConnectionLost();
     void dropConnection(bool withEvents);
     void quitAndClose(bool strict, std::function<void()> next);
-
-    void startListing();
-    void queueListing();
-    void planHeaders();
-    void announceReady();
-    void fetchDone();
-
-    void verifyFlagged();
-    void verifyByHeaders(const QList<int> &flagged);
-    void transferFlagged();
 
     void succeed();
     void fail(Pop3Outcome::Kind kind, QString text);
@@ -149,16 +144,8 @@ private:
     int m_replies = 0;
     std::function<void()> m_afterLogin;
 
-    // Listing.
+    // The last listing and the jobs that work on it.
     TmsRemoteInfo m_info;
-    QList<qint64> m_sizes;
-    QList<QByteArray> m_uidls;
-    QList<std::optional<TmsRemoteInfoItem>> m_pending;
-    int m_announced = 0;
-
-    // Verification by headers.
-    QHash<int, qint64> m_checkSizes;
-    QHash<int, std::optional<QList<QByteArray>>> m_checkHeaders;
-    int m_checksLeft = 0;
-    int m_transfersLeft = 0;
+    Pop3Listing m_listing{*this};
+    Pop3FlaggedRun m_flagged{*this};
 };
