@@ -1,4 +1,5 @@
 #include "FakePop3Server.h"
+#include "pop3/Pop3Connection.h"
 #include "pop3/TmsRemotePOP.h"
 
 #include <QSignalSpy>
@@ -431,6 +432,49 @@ private Q_SLOTS:
         const auto outcome = endless.fetch();
         QCOMPARE(outcome.kind, Pop3Outcome::SocketError);
         QVERIFY2(outcome.text.contains("message 1"), qPrintable(outcome.text));
+    }
+
+    void endlessLineEndsTheSessionWithoutQuit_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("mostRead");
+        const QString tooLong = QStringLiteral("The server's reply is too long");
+        const QString topTooLong = QStringLiteral("The server's reply for message 1 is too long");
+        const qint64 line = 2 * Pop3Connection::LineChunk + 64 * 1024;
+        const qint64 top = Pop3Connection::MaxTopReplyBytes + 2 * 64 * 1024;
+        Script beforeStat = login(1);
+        beforeStat.removeLast(); // the STAT reply
+        QTest::newRow("greeting") << Script{F::endless()} << tooLong << line;
+        QTest::newRow("single-line reply") << (beforeStat << F::endless()) << tooLong << line;
+        QTest::newRow("status line of a list")
+            << (login(1) << F::C("LIST") << F::endless()) << tooLong << line;
+        QTest::newRow("line of a list") << (login(1) << F::C("LIST") << F::S("+OK") << F::endless())
+                                        << QStringLiteral("The server's message list is too long") << line;
+        QTest::newRow("header line of a TOP")
+            << (login(1) + listing(1) +
+                Script{F::C("TOP 1 1"), F::S("+OK"), F::Raw("Subject: a\r\nX-Long: "), F::endless()})
+            << topTooLong << top;
+        QTest::newRow("body line of a TOP")
+            << (login(1) + listing(1) +
+                Script{F::C("TOP 1 1"), F::S("+OK"), F::Raw(header(1) + "\r\n"), F::endless()})
+            << topTooLong << top;
+    }
+    void endlessLineEndsTheSessionWithoutQuit()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, text);
+        QFETCH(qint64, mostRead);
+        Run r;
+        r.server.addSession(script);
+        const auto outcome = r.fetch();
+        QCOMPARE(outcome, Pop3Outcome::failure(Pop3Outcome::SocketError, text));
+        QVERIFY(r.events.contains("error " + text));
+        QVERIFY(!r.server.clientWrote("QUIT"));
+        QVERIFY(!r.client.Connected());
+        // It gave up on its own, long before the server stopped sending.
+        QVERIFY2(r.server.endlessSent() <= mostRead, qPrintable(QString::number(r.server.endlessSent())));
+        QCOMPARE(r.server.problem(), QString());
     }
 
     void retrieveLargerThanListedIsRefused()
