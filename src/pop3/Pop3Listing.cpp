@@ -10,6 +10,7 @@ void Pop3Listing::start()
     if (!c.m_running)
         return;
     c.m_info.clear();
+    c.m_listedMailbox = c.m_mailbox;
     m_sizes = QList<qint64>(c.m_statCount, 0);
     m_uidls = QList<QByteArray>(c.m_statCount);
     m_pending = QList<std::optional<TmsRemoteInfoItem>>(c.m_statCount);

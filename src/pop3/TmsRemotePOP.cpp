@@ -8,6 +8,7 @@
 namespace {
 
 const QString CanceledText = QStringLiteral("Operation has been canceled");
+const QString OtherMailboxText = QStringLiteral("The listed messages belong to another mailbox");
 
 bool hasLineBreak(const QString &text)
 {
@@ -135,7 +136,7 @@ std::optional<QString> TmsRemotePOP::settingsProblem()
 
 void TmsRemotePOP::FetchHeaders()
 {
-    if (!begin(Operation::FetchHeaders))
+    if (waitForGoodbye(Operation::FetchHeaders) || !begin(Operation::FetchHeaders))
         return;
     if (const auto problem = settingsProblem())
         return failLater(Pop3Outcome::SocketError, *problem);
@@ -144,7 +145,7 @@ void TmsRemotePOP::FetchHeaders()
 
 void TmsRemotePOP::ProcessFlagged()
 {
-    if (!begin(Operation::ProcessFlagged))
+    if (waitForGoodbye(Operation::ProcessFlagged) || !begin(Operation::ProcessFlagged))
         return;
     if (m_info.isEmpty()) {
         QTimer::singleShot(0, this, [this, gen = m_generation] {
@@ -155,11 +156,37 @@ void TmsRemotePOP::ProcessFlagged()
     }
     if (const auto problem = settingsProblem())
         return failLater(Pop3Outcome::SocketError, *problem);
+    // Message numbers mean something only in the mailbox that listed them.
+    if (Pop3HeaderCache::key(m_address.host, m_address.port, UserName) != m_listedMailbox)
+        return failLater(Pop3Outcome::SocketError, OtherMailboxText);
     ensureSession([this] {
         Q_EMIT OnTransferringData();
         if (m_running)
             m_flagged.start();
     });
+}
+
+bool TmsRemotePOP::waitForGoodbye(Operation op)
+{
+    // The goodbye of a kept session (its idle close) takes a few seconds at
+    // most; an operation asked for meanwhile starts when it is over.
+    if (!m_running || m_op != Operation::Disconnect || m_waiting)
+        return false;
+    m_waiting = op;
+    return true;
+}
+
+void TmsRemotePOP::startWaiting()
+{
+    const Operation op = *std::exchange(m_waiting, std::nullopt);
+    if (std::exchange(m_waitingCanceled, false)) {
+        begin(op);
+        return failLater(Pop3Outcome::Canceled, CanceledText);
+    }
+    if (op == Operation::FetchHeaders)
+        FetchHeaders();
+    else
+        ProcessFlagged();
 }
 
 void TmsRemotePOP::Abort()
@@ -170,12 +197,21 @@ void TmsRemotePOP::Abort()
             dropConnection(true);
         return;
     }
+    if (m_op == Operation::Disconnect && m_waiting) {
+        // The goodbye ends here; the operation that waited for it fails as
+        // cancelled once Abort has returned.
+        m_waitingCanceled = true;
+        dropConnection(true);
+        return succeed();
+    }
     dropConnection(true);
     failLater(Pop3Outcome::Canceled, CanceledText);
 }
 
 void TmsRemotePOP::Disconnect()
 {
+    if (m_running && m_op == Operation::Disconnect)
+        return; // its end is reported once
     if (m_running) {
         // Leaving in the middle of a run: close without QUIT so that the
         // server keeps every message.
@@ -191,6 +227,9 @@ void TmsRemotePOP::Disconnect()
         return;
     }
     begin(Operation::Disconnect);
+    // The goodbye is waited for a few seconds at most, then the socket is
+    // dropped: nobody should wait for a server that does not answer.
+    m_conn->setTimeOut(m_quitWaitMs);
     quitAndClose(false, [this] { succeed(); });
 }
 
@@ -446,5 +485,8 @@ void TmsRemotePOP::finish(const Pop3Outcome &outcome)
     // message that nobody confirmed again.
     if (m_op == Operation::ProcessFlagged)
         m_info.clearAllFlags();
-    Q_EMIT finished(m_op, outcome);
+    const Operation op = m_op;
+    Q_EMIT finished(op, outcome);
+    if (op == Operation::Disconnect && m_waiting && !m_running)
+        startWaiting();
 }

@@ -632,6 +632,67 @@ private Q_SLOTS:
         QTRY_VERIFY(r.server.scriptsDone());
     }
 
+    void listingAskedForDuringTheGoodbyeWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("QUIT answered") << true;
+        QTest::newRow("QUIT never answered") << false;
+    }
+    void listingAskedForDuringTheGoodbyeWaitsForIt()
+    {
+        QFETCH(bool, answered);
+        Run r;
+        r.client.KeepConnected = true;
+        r.client.TimeOut = 60; // the goodbye has a wait of its own
+        r.client.setQuitWaitMs(300);
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) +
+                            Script{F::C("QUIT"), answered ? F::S("+OK bye") : F::hang()});
+        r.server.addSession(login(1) + listing(1) + Script{F::hang()});
+        QVERIFY(r.fetch().ok());
+        QSignalSpy done(&r.client, &TmsRemotePOP::finished);
+        QElapsedTimer t;
+        t.start();
+        r.client.Disconnect(); // as the idle close does
+        r.client.FetchHeaders();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 5000);
+        QVERIFY(t.elapsed() < 3000);
+        QCOMPARE(done.at(0).at(0).value<TmsRemotePOP::Operation>(), TmsRemotePOP::Operation::Disconnect);
+        QCOMPARE(done.at(1).at(0).value<TmsRemotePOP::Operation>(), TmsRemotePOP::Operation::FetchHeaders);
+        QCOMPARE(done.at(1).at(1).value<Pop3Outcome>(), Pop3Outcome::success());
+        QCOMPARE(r.server.sessionsOpened(), 2);
+        QCOMPARE(r.client.RemoteInfo().count(), 1);
+        QCOMPARE(r.server.problem(), QString());
+    }
+
+    void cancelDuringTheGoodbyeCancelsTheWaitingListing()
+    {
+        Run r;
+        r.client.KeepConnected = true;
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) + Script{F::C("QUIT"), F::hang()});
+        QVERIFY(r.fetch().ok());
+        r.client.Disconnect();
+        QSignalSpy done(&r.client, &TmsRemotePOP::finished);
+        r.client.FetchHeaders();
+        r.client.Abort();
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(done.at(1).at(1).value<Pop3Outcome>(),
+                 Pop3Outcome::failure(Pop3Outcome::Canceled, "Operation has been canceled"));
+        QCOMPARE(r.server.sessionsOpened(), 1);
+    }
+
+    void deletionInAnotherMailboxThanListedIsRefused()
+    {
+        Run r;
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) + Script{F::C("QUIT"), F::S("+OK")});
+        QVERIFY(r.fetch().ok());
+        r.client.UserName = QStringLiteral("ann");
+        r.client.FlagDelete(0);
+        const auto outcome = r.process();
+        QCOMPARE(outcome.kind, Pop3Outcome::SocketError);
+        QCOMPARE(r.server.sessionsOpened(), 1);
+        QVERIFY(!r.client.RemoteInfo().anyFlagged());
+    }
+
     void flagsAreClearedAfterAFailedRun()
     {
         Run r;
