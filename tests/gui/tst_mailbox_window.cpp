@@ -14,7 +14,8 @@ namespace {
 QByteArray message(const QByteArray &from, const QByteArray &subject)
 {
     return "From: " + from + "\nTo: bob@example.org\nSubject: " + subject +
-           "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() + "@example.org>\n\nHi.\n";
+           "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() +
+           "@example.org>\n\nHi.\n";
 }
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -33,13 +34,15 @@ private Q_SLOTS:
     void checkListsAndMarksThenDeleteCleansTheServer()
     {
         DovecotServer server(QStringLiteral("bob"), QStringLiteral("pw"));
-        QVERIFY2(server.start({message("Ann <ann@example.org>", "lunch"), message("x@spam.test", "cheap offer"),
-                               message("k@known.test", "hello again"), message("carl@example.net", "minutes")}),
-                 qPrintable(server.errorString()));
+        QVERIFY2(
+            server.start({message("Ann <ann@example.org>", "lunch"), message("x@spam.test", "cheap offer"),
+                          message("k@known.test", "hello again"), message("carl@example.net", "minutes")}),
+            qPrintable(server.errorString()));
         qputenv("VEXILO_CA_FILE", server.certificateFile().toLocal8Bit());
 
         ProgramFixture f;
-        writeFile(f.home.filePath("subj.lst"), "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        writeFile(f.home.filePath("subj.lst"),
+                  "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
         writeFile(f.home.filePath("known.lst"), "k@known.test\r\n");
         {
             SettingsStore store(f.settingsFile());
@@ -65,15 +68,16 @@ private Q_SLOTS:
         if (const QByteArray dir = qgetenv("VEXILO_GRAB_DIR"); !dir.isEmpty())
             f.main()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/check.png"));
 
-        // D, confirmed: the two marked messages go; with mail left and the
-        // launch setting on, the list stays empty for the mail program.
+        // D, confirmed: the two marked messages go; with mail left, the
+        // launch setting on but no mail program to start, the rest is listed.
         f.messages.setNextAnswer(true);
         QTest::keyClick(f.main(), Qt::Key_D);
         QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 2 messages deleted"));
         QCOMPARE(f.messages.texts(Messages::Kind::Confirmation),
                  QStringList{"Really delete 2 messages from server?"});
         QCOMPARE(server.messages().size(), 2);
-        QVERIFY(list.isEmpty());
+        QCOMPARE(list.count(), 2);
+        QVERIFY(f.messages.texts(Messages::Kind::Error).isEmpty());
 
         // C lists what is left.
         QTest::keyClick(f.main(), Qt::Key_C);

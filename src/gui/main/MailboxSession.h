@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 class ActivityLog;
@@ -32,12 +34,15 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    // On the way out: a kept session says goodbye (a few seconds at most),
+    // then `then` runs.
+    void closeKeptSession(std::function<void()> then);
 
 private:
     void plugCommands();
     void useDnsServer();
     void autoMark();
-    void launchMailProgram();
+    bool startMailProgram();
     void viewLog();
 
     VexiloProgram &m_program;

@@ -2,6 +2,8 @@
 
 #include "mailbox/MailboxUi.h"
 
+#include <functional>
+
 class GeneralOptions;
 class MailboxAccounts;
 class Messages;
@@ -14,7 +16,7 @@ class MainWindowUi : public MailboxUi
 {
 public:
     MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
-                 const MailboxAccounts &accounts, Messages &messages);
+                 const MailboxAccounts &accounts, Messages &messages, std::function<bool()> startMailProgram);
 
     bool isWindowVisible() const override;
     void disableAllButtons() override;
@@ -39,7 +41,7 @@ public:
     void openGeneralSettings() override;
     std::optional<int> chooseMailbox(int preset) override;
     void exitWhenEmpty() override;
-    void launchMailProgram() override;
+    bool launchMailProgram() override;
 
 private:
     TfrmMain &m_main;
@@ -47,4 +49,5 @@ private:
     const GeneralOptions &m_options;
     const MailboxAccounts &m_accounts;
     Messages &m_messages;
+    std::function<bool()> m_startMailProgram;
 };
