@@ -23,11 +23,8 @@ void Pop3FlaggedRun::start()
     if (!allHaveIds)
         return verifyByHeaders(flagged);
 
-    Pop3Command uidl;
-    uidl.line = "UIDL";
-    uidl.kind = Pop3Command::Lines;
+    Pop3Command uidl = Pop3Replies::perMessageList("UIDL");
     uidl.limit = qMax(c.m_statCount, int(c.m_info.count())) + 16;
-    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
     uidl.onReply = [this, &c, flagged](const Pop3Reply &r) {
         if (!r.ok)
             return verifyByHeaders(flagged);
@@ -67,11 +64,8 @@ void Pop3FlaggedRun::verifyByHeaders(const QList<int> &flagged)
         transfer();
     };
 
-    Pop3Command list;
-    list.line = "LIST";
-    list.kind = Pop3Command::Lines;
+    Pop3Command list = Pop3Replies::perMessageList("LIST");
     list.limit = qMax(c.m_statCount, int(c.m_info.count())) + 16;
-    list.tooLong = QStringLiteral("The server's message list is too long");
     list.onReply = [this, &c, compare](const Pop3Reply &r) {
         if (!r.ok)
             return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));

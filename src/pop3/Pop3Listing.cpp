@@ -26,11 +26,8 @@ void Pop3Listing::queue()
 {
     TmsRemotePOP &c = m_client;
     auto limit = [&c] { return qint64(c.m_statCount) + 16; };
-    Pop3Command list;
-    list.line = "LIST";
-    list.kind = Pop3Command::Lines;
+    Pop3Command list = Pop3Replies::perMessageList("LIST");
     list.limitNow = limit;
-    list.tooLong = QStringLiteral("The server's message list is too long");
     list.onReply = [this, &c](const Pop3Reply &r) {
         if (!r.ok)
             return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
@@ -41,11 +38,8 @@ void Pop3Listing::queue()
     };
     c.send(std::move(list));
 
-    Pop3Command uidl;
-    uidl.line = "UIDL";
-    uidl.kind = Pop3Command::Lines;
+    Pop3Command uidl = Pop3Replies::perMessageList("UIDL");
     uidl.limitNow = limit;
-    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
     uidl.onReply = [this, &c](const Pop3Reply &r) {
         // Without UIDL nothing is cached and deletion is verified by headers.
         if (r.ok) {

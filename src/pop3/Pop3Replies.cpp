@@ -24,6 +24,16 @@ QString text(const Pop3Reply &reply)
     return MailText::fromBytes(reply.status);
 }
 
+Pop3Command perMessageList(const QByteArray &line)
+{
+    Pop3Command list;
+    list.line = line;
+    list.kind = Pop3Command::Lines;
+    list.tooLong = line == "UIDL" ? QStringLiteral("The server's list of message ids is too long")
+                                  : QStringLiteral("The server's message list is too long");
+    return list;
+}
+
 Pop3Command topCommand(int i, int bodyLines, qint64 limit)
 {
     Pop3Command top;

@@ -18,6 +18,9 @@ QHash<int, QByteArray> numbered(const QList<QByteArray> &lines);
 // The status text of a reply, as the user reads it.
 QString text(const Pop3Reply &reply);
 
+// "LIST" or "UIDL": one line per message; the caller sets its limit.
+Pop3Command perMessageList(const QByteArray &line);
+
 // "TOP n lines" for message index i: the header kept up to `limit` bytes.
 Pop3Command topCommand(int i, int bodyLines, qint64 limit);
 
