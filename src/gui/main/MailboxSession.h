@@ -10,6 +10,7 @@
 class ActivityLog;
 class CaresResolver;
 class Classifier;
+class ListRuleCommands;
 class ClassifierMarking;
 class DomainCheck;
 class MailboxController;
@@ -40,6 +41,7 @@ public:
 
 private:
     void plugCommands();
+    void plugRuleCommands();
     void useDnsServer();
     void autoMark();
     bool startMailProgram();
@@ -57,4 +59,5 @@ private:
     TfrmRetrieving *m_progress;
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
+    std::unique_ptr<ListRuleCommands> m_ruleCommands;
 };
