@@ -8,6 +8,8 @@
 #include <memory>
 
 class ActivityLog;
+class AlarmPlayer;
+class AutomaticCheck;
 class CaresResolver;
 class Classifier;
 class ListRuleCommands;
@@ -38,10 +40,13 @@ public:
     // On the way out: a kept session says goodbye (a few seconds at most),
     // then `then` runs.
     void closeKeptSession(std::function<void()> then);
+    AutomaticCheck &automatic() { return *m_automatic; }
 
 private:
     void plugCommands();
     void plugRuleCommands();
+    void plugAutomaticCheck();
+    void playAlarm(bool on);
     void useDnsServer();
     void autoMark();
     bool startMailProgram();
@@ -60,4 +65,6 @@ private:
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
+    std::unique_ptr<AutomaticCheck> m_automatic;
+    AlarmPlayer *m_alarm;
 };
