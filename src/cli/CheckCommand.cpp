@@ -53,7 +53,7 @@ public:
     void openGeneralSettings() override {}
     std::optional<int> chooseMailbox(int) override { return std::nullopt; }
     void exitWhenEmpty() override {}
-    void launchMailProgram() override {}
+    bool launchMailProgram() override { return false; }
 };
 
 // Keeps the boxes' texts, so they follow the rows the check has.
