@@ -49,6 +49,7 @@ private Q_SLOTS:
     void wrongCommandLineGivesUsage();
     void listedSizeCountsBareLineFeedsAsTwoBytes();
     void executableWritesTheListToStandardOutput();
+    void ruleFileWithTooFewColumnsStillMarks();
 };
 
 void TestClassifyCommand::classifyListsTheFolderInNameOrderWithMarks()
@@ -164,6 +165,27 @@ void TestClassifyCommand::executableWritesTheListToStandardOutput()
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(out.startsWith("1\t0\t152\tprizes@lottery.example.com\tPrize Office\t"), out.constData());
     QVERIFY(out.endsWith("\tWinner winner\n"));
+}
+
+void TestClassifyCommand::ruleFileWithTooFewColumnsStillMarks()
+{
+    // Four columns: no "Del?" and no "Hits" cell, which a match raises.
+    QTemporaryDir home;
+    QFile subj(home.filePath("subj.lst"));
+    QVERIFY(subj.open(QIODevice::WriteOnly));
+    subj.write("4,3\r\n1,1,Contains\r\n2,1,Winner\r\n3,1,No\r\n1,2,Ends with\r\n2,2,menu\r\n");
+    subj.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEXILO_HOME", home.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VEXILO_CLI_BINARY), {"classify", Messages + "/02-winner.eml"});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // A missing "Del?" is not "Yes": the question mark.
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.startsWith("1\t1\t152\tprizes@lottery.example.com\t"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestClassifyCommand)
