@@ -19,6 +19,8 @@ namespace DialogParts {
 
 // The large blue title with a shadow.
 QLabel *titleLabel(const QString &text, const QString &name = QStringLiteral("lblTitle"));
+// The large bold count under a page's buttons.
+QLabel *countLabel(const QString &name);
 // A label that wraps.
 QLabel *note(const QString &text);
 // A radio button showing mark picture `picture` beside its caption.
