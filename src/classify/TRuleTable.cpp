@@ -215,6 +215,16 @@ bool TRuleTable::isTested(int row) const
     return row < firstRowWithoutWhat();
 }
 
+QString TRuleTable::untestedReason(int row) const
+{
+    if (isTested(row) || row < 1 || row >= rows())
+        return {};
+    if (m_kind == Except || row == firstRowWithoutWhat())
+        return QStringLiteral("Not tested: this row has no \"What\", so it is no rule") +
+               (m_kind == Except ? QStringLiteral(".") : QStringLiteral(", and the rules end here."));
+    return QStringLiteral("Not tested: the rules end at the row above that has no \"What\".");
+}
+
 int TRuleTable::appendRule(const QStringList &cells)
 {
     const int row = firstRowWithoutWhat();
@@ -357,6 +367,10 @@ QVariant TRuleTable::data(const QModelIndex &index, int role) const
         return index.column() == pictureColumn() ? QVariant(picture(row)) : QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(row, index.column());
+    if (role == Qt::ToolTipRole) {
+        const QString reason = untestedReason(row);
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     if (role == Qt::TextAlignmentRole && index.column() == hitsColumn())
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -66,8 +66,10 @@ public:
     // the subject, header and sender tables the rules end there: it and every
     // row below it are never tested (the white list only skips such a row).
     int firstRowWithoutWhat() const;
-    // Whether the marking tests this row's rule.
+    // Whether the marking tests this row's rule; if not, why (the rows'
+    // tool tip), else empty.
     bool isTested(int row) const;
+    QString untestedReason(int row) const;
     // Puts a rule after the tested ones: into the first row whose "What" is
     // empty when that row is empty, else into a new row just above it, or
     // below the last row when every row has its "What". A rule is thus never

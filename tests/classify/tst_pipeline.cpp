@@ -259,6 +259,9 @@ void TestPipeline::emptyWhatEndsTheScans()
     QCOMPARE(markOf("From: a@example.com\nSubject: cheap"), -1);
     QVERIFY(subject.isTested(1));
     QVERIFY(!subject.isTested(2) && !subject.isTested(3));
+    QCOMPARE(subject.data(subject.index(0, 2), Qt::ToolTipRole), QVariant());
+    QVERIFY(subject.data(subject.index(1, 2), Qt::ToolTipRole).toString().contains("the rules end here"));
+    QVERIFY(subject.data(subject.index(2, 2), Qt::ToolTipRole).toString().contains("the row above"));
     // An added rule goes where it is tested: into the empty row, or above
     // the half-filled one.
     RuleMaker::importSubjects(subject, {"pills"});

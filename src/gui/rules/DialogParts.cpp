@@ -42,6 +42,15 @@ QLabel *countLabel(const QString &name)
     return label;
 }
 
+void keepPlaceWhenHidden(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *widget : widgets) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+}
+
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);

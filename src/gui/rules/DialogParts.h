@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QBoxLayout;
 class QComboBox;
@@ -21,6 +22,9 @@ namespace DialogParts {
 QLabel *titleLabel(const QString &text, const QString &name = QStringLiteral("lblTitle"));
 // The large bold count under a page's buttons.
 QLabel *countLabel(const QString &name);
+// The widgets keep their place in the layout while hidden, so an editor
+// keeps its size when the rule kind shows other fields.
+void keepPlaceWhenHidden(std::initializer_list<QWidget *> widgets);
 // A label that wraps.
 QLabel *note(const QString &text);
 // A radio button showing mark picture `picture` beside its caption.

@@ -15,6 +15,8 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Note = QStringLiteral("Note: Only messages with a check mark will be deleted.");
@@ -81,10 +83,12 @@ QWidget *SpamOptionPages::makeSizePage()
     layout->addWidget(DialogParts::note(QStringLiteral(
         "Note: Only messages with a check mark will be deleted.  The question mark is to notify you of "
         "a potential spam message to delete.")));
+    QList<QGridLayout *> grids;
     auto limitPanel = [&](const QString &which, const QString &caption, int maximum, int step,
                           QCheckBox *&box, QSpinBox *&number, QRadioButton *&check, QRadioButton *&question) {
         auto *panel = new QGroupBox;
         auto *grid = new QGridLayout(panel);
+        grids << grid;
         box = checkBox(QStringLiteral("cb") + which, caption);
         number = new QSpinBox;
         number->setObjectName(QStringLiteral("n") + which);
@@ -110,6 +114,15 @@ QWidget *SpamOptionPages::makeSizePage()
                cbSmaller, nSmaller, rbSmallerCheck, rbSmallerQuestion);
     limitPanel(QStringLiteral("Larger"), QStringLiteral("If the message size is larger than"), 99999999, 100,
                cbLarger, nLarger, rbLargerCheck, rbLargerQuestion);
+    // The panels' first columns are as wide as the wider caption, so the
+    // number fields and the mark buttons line up across both.
+    int first = 0;
+    for (const QGridLayout *grid : grids) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            first = std::max(first, grid->itemAtPosition(row, 0)->widget()->sizeHint().width());
+    }
+    for (QGridLayout *grid : grids)
+        grid->setColumnMinimumWidth(0, first);
     layout->addStretch();
     return page;
 }

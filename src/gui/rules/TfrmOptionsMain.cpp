@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -147,6 +148,7 @@ TfrmOptionsMain::TfrmOptionsMain(const Context &context, QWidget *parent) : QDia
         grid->restoreColumnWidths(m_ctx.store);
         connect(grid, &RuleGridView::deleteRequested, this, [this, grid] { deleteRule(grid); });
         connect(grid, &RuleGridView::editRequested, this, [this, grid] { editRule(grid); });
+        connect(grid, &RuleGridView::editRefused, this, &TfrmOptionsMain::reportError);
         for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
             connect(&grid->table(), signal, this, &TfrmOptionsMain::updateCounts);
         connect(&grid->table(), &QAbstractItemModel::modelReset, this, &TfrmOptionsMain::updateCounts);
@@ -217,6 +219,12 @@ void TfrmOptionsMain::FormCreate()
 void TfrmOptionsMain::showEvent(QShowEvent *event)
 {
     FormShow();
+    // Centred on the screen, not over the window that opened it.
+    if (const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QDialog::showEvent(event);
 }
 
