@@ -165,13 +165,10 @@ void TestRuleDialogs::dialogOpensCentredOnTheScreen()
     owner.show();
     f.dialog->setParent(&owner, f.dialog->windowFlags());
     f.dialog->show();
-    const QPoint centre = owner.screen()->availableGeometry().center();
-    QVERIFY2((f.dialog->frameGeometry().center() - centre).manhattanLength() <= 4,
-             qPrintable(QString("%1,%2")
-                            .arg(f.dialog->frameGeometry().center().x())
-                            .arg(f.dialog->frameGeometry().center().y())));
+    const QPoint offset = f.dialog->frameGeometry().center() - owner.screen()->availableGeometry().center();
     f.dialog->hide();
     f.dialog->setParent(nullptr);
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestRuleDialogs::sizePageNumberFieldsLineUp()
