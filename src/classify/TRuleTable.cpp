@@ -220,7 +220,7 @@ QString TRuleTable::untestedReason(int row) const
     if (isTested(row) || row < 1 || row >= rows())
         return {};
     if (m_kind == Except || row == firstRowWithoutWhat())
-        return QStringLiteral("Not tested: this row has no \"What\", so it is no rule") +
+        return QStringLiteral("Not tested: this row has no \"What\"") +
                (m_kind == Except ? QStringLiteral(".") : QStringLiteral(", and the rules end here."));
     return QStringLiteral("Not tested: the rules end at the row above that has no \"What\".");
 }

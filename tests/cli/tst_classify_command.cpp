@@ -29,6 +29,16 @@ Result runCli(const QStringList &arguments)
     return r;
 }
 
+// Runs the vexilo-cli program itself with the data folder `home`.
+void runExecutable(QProcess &process, const QString &home, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEXILO_HOME", home);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VEXILO_CLI_BINARY), arguments);
+    QVERIFY(process.waitForFinished(20000));
+}
+
 } // namespace
 
 class TestClassifyCommand : public QObject
@@ -156,11 +166,7 @@ void TestClassifyCommand::listedSizeCountsBareLineFeedsAsTwoBytes()
 void TestClassifyCommand::executableWritesTheListToStandardOutput()
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEXILO_HOME", Home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VEXILO_CLI_BINARY), {"classify", Messages + "/02-winner.eml"});
-    QVERIFY(process.waitForFinished(20000));
+    runExecutable(process, Home, {"classify", Messages + "/02-winner.eml"});
     QCOMPARE(process.exitCode(), 0);
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(out.startsWith("1\t0\t152\tprizes@lottery.example.com\tPrize Office\t"), out.constData());
@@ -176,11 +182,7 @@ void TestClassifyCommand::ruleFileWithTooFewColumnsStillMarks()
     subj.write("4,3\r\n1,1,Contains\r\n2,1,Winner\r\n3,1,No\r\n1,2,Ends with\r\n2,2,menu\r\n");
     subj.close();
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEXILO_HOME", home.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VEXILO_CLI_BINARY), {"classify", Messages + "/02-winner.eml"});
-    QVERIFY(process.waitForFinished(20000));
+    runExecutable(process, home.path(), {"classify", Messages + "/02-winner.eml"});
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     // A missing "Del?" is not "Yes": the question mark.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,16 @@ namespace DialogParts {
 
 // The large blue title with a shadow.
 QLabel *titleLabel(const QString &text, const QString &name = QStringLiteral("lblTitle"));
+// A named button that is never the default, wired to receiver's slot.
+template <typename T>
+QPushButton *commandButton(T *receiver, const QString &name, const QString &caption, void (T::*slot)())
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, receiver, slot);
+    return b;
+}
 // The large bold count under a page's buttons.
 QLabel *countLabel(const QString &name);
 // The widgets keep their place in the layout while hidden, so an editor

@@ -145,9 +145,5 @@ void KnownListPage::showCount(int count)
 
 QPushButton *KnownListPage::button(const QString &name, const QString &caption, void (KnownListPage::*slot)())
 {
-    auto *b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, slot);
-    return b;
+    return DialogParts::commandButton(this, name, caption, slot);
 }

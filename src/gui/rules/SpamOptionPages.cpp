@@ -54,11 +54,7 @@ SpamOptionPages::SpamOptionPages(SpamSettings &settings, Messages &messages, QWi
 QPushButton *SpamOptionPages::button(const QString &name, const QString &caption,
                                      void (SpamOptionPages::*slot)())
 {
-    auto *b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, slot);
-    return b;
+    return DialogParts::commandButton(this, name, caption, slot);
 }
 
 void SpamOptionPages::connectControls()

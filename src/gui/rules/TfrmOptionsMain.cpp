@@ -161,11 +161,7 @@ TfrmOptionsMain::TfrmOptionsMain(const Context &context, QWidget *parent) : QDia
 QPushButton *TfrmOptionsMain::button(const QString &name, const QString &caption,
                                      void (TfrmOptionsMain::*slot)())
 {
-    auto *b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, slot);
-    return b;
+    return DialogParts::commandButton(this, name, caption, slot);
 }
 
 QWidget *TfrmOptionsMain::makeRulePage(RuleGridView *grid, const QString &line,
