@@ -12,10 +12,12 @@ class ClassifierMarking;
 class DomainCheck;
 class MailboxController;
 class MainWindowUi;
+class MessageViews;
 class Pop3Adapter;
 class TfrmRetrieving;
 class TmsRemotePOP;
 class VexiloProgram;
+class ViewHeaderUi;
 
 // The mailbox work of the window program: the POP3 client, the classifier,
 // the activity log and the workflows, plugged into the main window's
@@ -32,6 +34,7 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    MessageViews &views() { return *m_views; }
 
 private:
     void plugCommands();
@@ -52,4 +55,6 @@ private:
     TfrmRetrieving *m_progress;
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
+    std::unique_ptr<ViewHeaderUi> m_viewUi;
+    std::unique_ptr<MessageViews> m_views;
 };
