@@ -8,6 +8,7 @@
 class ActivityLog;
 class CaresResolver;
 class Classifier;
+class ListRuleCommands;
 class ClassifierMarking;
 class DomainCheck;
 class MailboxController;
@@ -38,6 +39,7 @@ public:
 
 private:
     void plugCommands();
+    void plugRuleCommands();
     void useDnsServer();
     void autoMark();
     void launchMailProgram();
@@ -57,4 +59,5 @@ private:
     std::unique_ptr<MailboxController> m_controller;
     std::unique_ptr<ViewHeaderUi> m_viewUi;
     std::unique_ptr<MessageViews> m_views;
+    std::unique_ptr<ListRuleCommands> m_ruleCommands;
 };
