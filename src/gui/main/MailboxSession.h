@@ -6,6 +6,8 @@
 #include <memory>
 
 class ActivityLog;
+class AlarmPlayer;
+class AutomaticCheck;
 class CaresResolver;
 class Classifier;
 class ListRuleCommands;
@@ -36,10 +38,13 @@ public:
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
     MessageViews &views() { return *m_views; }
+    AutomaticCheck &automatic() { return *m_automatic; }
 
 private:
     void plugCommands();
     void plugRuleCommands();
+    void plugAutomaticCheck();
+    void playAlarm(bool on);
     void useDnsServer();
     void autoMark();
     void launchMailProgram();
@@ -60,4 +65,6 @@ private:
     std::unique_ptr<ViewHeaderUi> m_viewUi;
     std::unique_ptr<MessageViews> m_views;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
+    std::unique_ptr<AutomaticCheck> m_automatic;
+    AlarmPlayer *m_alarm;
 };
