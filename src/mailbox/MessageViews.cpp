@@ -126,7 +126,9 @@ void MessageViews::ViewMessages1Click(const QList<int> &selectedRows)
         return;
     }
     m_downloadRow = row;
-    m_saveError.clear();
+    // Until the message arrives there is nothing to show: never an older
+    // file of the same name.
+    m_saveError = QStringLiteral("the server sent no message");
     m_p.pop3.FlagRetrieve(row);
     m_p.ui.disableAllButtons();
     m_p.ui.setTrayMenuEnabled(false);
