@@ -8,16 +8,6 @@ namespace ActivityStats {
 
 namespace {
 
-QDate dateOr(const LogStamp &when, const QDateTime &now)
-{
-    return when.date.isValid() ? when.date : now.date();
-}
-
-QTime timeOr(const LogStamp &when, const QDateTime &now)
-{
-    return when.time.isValid() ? when.time : now.time();
-}
-
 // Adds one point per run of equal date texts.
 class DayRuns
 {
@@ -66,12 +56,35 @@ int halfHourSlot(const QTime &time)
     return time.hour() * 2 + (time.minute() >= 30 ? 1 : 0);
 }
 
+namespace {
+
+// The filter as the first and last day a record's date (at midnight) may
+// have, so no date and time is built per record.
+struct DayRange
+{
+    explicit DayRange(const StatsFilter &filter)
+        : first(filter.start.time() == QTime(0, 0) ? filter.start.date() : filter.start.date().addDays(1)),
+          last(filter.end.date()), filter(filter)
+    {}
+
+    bool passes(const LogStamp &when, const QString &mailbox, const QDateTime &now) const
+    {
+        if (when.date.isValid() ? (when.date < first || when.date > last)
+                                : (now < filter.start || now > filter.end))
+            return false;
+        return filter.mailbox.isEmpty() || mailbox.compare(filter.mailbox, Qt::CaseInsensitive) == 0;
+    }
+
+    QDate first;
+    QDate last;
+    const StatsFilter &filter;
+};
+
+} // namespace
+
 bool passes(const LogStamp &when, const QString &mailbox, const StatsFilter &filter, const QDateTime &now)
 {
-    const QDateTime at = when.date.isValid() ? QDateTime(when.date, QTime(0, 0)) : now;
-    if (at < filter.start || at > filter.end)
-        return false;
-    return filter.mailbox.isEmpty() || mailbox.compare(filter.mailbox, Qt::CaseInsensitive) == 0;
+    return DayRange(filter).passes(when, mailbox, now);
 }
 
 QList<RankedText> topTen(const QStringList &texts)
@@ -96,18 +109,22 @@ QList<RankedText> topTen(const QStringList &texts)
 ActivityTallies compute(const LogRecords &records, const StatsFilter &filter, const QDateTime &now)
 {
     ActivityTallies t;
+    const DayRange range(filter);
+    const QDate today = now.date();
+    const QTime timeNow = now.time();
     qint64 total = 0;
     {
         DayRuns checks(t.checksPerDay);
         DayRuns found(t.foundPerDay, true);
         for (qsizetype i = 0; i < records.checks.size(); ++i) {
             const CheckRecord &r = records.checks.at(i);
-            if (!passes(r.when, r.mailbox, filter, now))
+            if (!range.passes(r.when, r.mailbox, now))
                 continue;
             t.checkRows << i;
-            const QDate date = dateOr(r.when, now);
+            const QDate date = r.when.date.isValid() ? r.when.date : today;
             for (Tally *tally :
-                 {&t.byDayOfWeek[dayIndex(date)], &t.byHalfHour[halfHourSlot(timeOr(r.when, now))]}) {
+                 {&t.byDayOfWeek[dayIndex(date)],
+                  &t.byHalfHour[halfHourSlot(r.when.time.isValid() ? r.when.time : timeNow)]}) {
                 ++tally->checks;
                 tally->found += r.count;
             }
@@ -122,12 +139,12 @@ ActivityTallies compute(const LogRecords &records, const StatsFilter &filter, co
         DayRuns deleted(t.deletedPerDay);
         for (qsizetype i = 0; i < records.deletions.size(); ++i) {
             const DeletionRecord &r = records.deletions.at(i);
-            if (!passes(r.when, r.mailbox, filter, now))
+            if (!range.passes(r.when, r.mailbox, now))
                 continue;
             t.deletionRows << i;
-            const QDate date = dateOr(r.when, now);
+            const QDate date = r.when.date.isValid() ? r.when.date : today;
             ++t.byDayOfWeek[dayIndex(date)].deletions;
-            ++t.byHalfHour[halfHourSlot(timeOr(r.when, now))].deletions;
+            ++t.byHalfHour[halfHourSlot(r.when.time.isValid() ? r.when.time : timeNow)].deletions;
             deleted.add(r.when.dateText, date, 1);
             senders << r.sender;
             domains << r.domain;
