@@ -1,6 +1,7 @@
 #include "GuiMessages.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 QWidget *GuiMessages::visibleParent() const
@@ -39,4 +40,14 @@ QString GuiMessages::chooseFile(const FileChoice &choice)
     if (choice.save)
         return QFileDialog::getSaveFileName(visibleParent(), choice.title, choice.folder, choice.filter);
     return QFileDialog::getOpenFileName(visibleParent(), choice.title, choice.folder, choice.filter);
+}
+
+std::optional<QString> GuiMessages::askText(const TextQuestion &question)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(visibleParent(), question.caption, question.prompt,
+                                               QLineEdit::Normal, question.text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }

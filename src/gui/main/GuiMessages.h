@@ -20,6 +20,7 @@ public:
     bool confirm(const QString &text) override;
     void unexpectedError(const QString &text) override;
     QString chooseFile(const FileChoice &choice) override;
+    std::optional<QString> askText(const TextQuestion &question) override;
 
 private:
     // A hidden parent would centre the box on nothing; boxes of a program
