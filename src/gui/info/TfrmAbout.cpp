@@ -62,8 +62,9 @@ QFrame *picturePanel(const char *panelName, QLabel *picture)
     panel->setObjectName(QString::fromLatin1(panelName));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(picture);
+    panel->setFixedSize(GamePicture + QSize(2, 2) * panel->frameWidth());
     return panel;
 }
 
@@ -164,6 +165,7 @@ QWidget *TfrmAbout::buildAboutPage()
     row->addWidget(picture(QStringLiteral(":/info/kestova.svg"), QSize(64, 64), "imMaker"), 0, Qt::AlignTop);
 
     auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
     layout->addWidget(panel);
     layout->addStretch();
     return page;
@@ -182,8 +184,8 @@ QWidget *TfrmAbout::buildGamePage()
     m_pnl2 = picturePanel("pnl2", picture(QStringLiteral(":/info/smashed.svg"), GamePicture, "im2"));
     m_pnl2->hide();
     auto *pictures = new QGridLayout;
-    pictures->addWidget(m_pnl1, 0, 0);
-    pictures->addWidget(m_pnl2, 0, 0);
+    pictures->addWidget(m_pnl1, 0, 0, Qt::AlignCenter);
+    pictures->addWidget(m_pnl2, 0, 0, Qt::AlignCenter);
 
     m_rzLabel2 = label(QStringLiteral("Points:"), "RzLabel2");
     QFont big = m_rzLabel2->font();
