@@ -106,6 +106,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     SettingsStore store(folder.settingsFile());
     SettingsStore::setFailureHandler([&messages](const QString &text) { messages.error(text); });
     GeneralOptions options;
+    options.setDataFolder(folder.path());
     options.ReadGeneralSettings(store);
     MailboxAccounts accounts;
     accounts.readServerSettings(store, options);
@@ -144,10 +145,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     Pop3Adapter pop3(client);
     ClassifierMarking marking(classifier, rules.settings, accounts, pop3, messages);
     ActivityLog log(messages);
-    QString logPath = options.values().logfile;
-    if (logPath.isEmpty())
-        logPath = folder.filePath(QStringLiteral("logfile.txt"));
-    log.setPath(ActivityLog::applyNamingRule(logPath, options.values().logNaming, QDate::currentDate()));
+    // A blank path is the user's choice of no log.
+    const QString logPath = options.values().logfile;
+    if (!logPath.isEmpty())
+        log.setPath(ActivityLog::applyNamingRule(logPath, options.values().logNaming, QDate::currentDate()));
     QuietUi ui;
     MailboxController controller({list, options, accounts, store, log, messages, pop3, marking, ui, state});
 

@@ -23,9 +23,9 @@ void GeneralSettingsFlow::show(const QDate &today)
     takeSettingsFromOtherMailPrograms();
     GeneralValues v = m_options.values();
     if (v.alarmFile.isEmpty())
-        v.alarmFile = QDir(m_dataFolder).filePath(QStringLiteral("harptune.wav"));
+        v.alarmFile = GeneralOptions::defaultAlarmFile(m_dataFolder);
     if (v.logfile.isEmpty())
-        v.logfile = QDir(m_dataFolder).filePath(QStringLiteral("logfile.txt"));
+        v.logfile = GeneralOptions::defaultLogfile(m_dataFolder);
     v.logfile = ActivityLog::applyNamingRule(v.logfile, v.logNaming, today);
     m_options.setValues(v);
     m_shownKill = v.kill;

@@ -2,6 +2,33 @@
 
 #include "SettingsStore.h"
 
+#include <QDir>
+
+namespace {
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+// The stored text, or the fallback when the store never held the value.
+QString storedOr(const SettingsStore &store, const SettingKey &key, const QString &fallback)
+{
+    return store.value(key.section, key.name).value_or(fallback);
+}
+
+} // namespace
+
+QString GeneralOptions::defaultLogfile(const QString &dataFolder)
+{
+    return inFolder(dataFolder, QStringLiteral("logfile.txt"));
+}
+
+QString GeneralOptions::defaultAlarmFile(const QString &dataFolder)
+{
+    return inFolder(dataFolder, QStringLiteral("harptune.wav"));
+}
+
 void GeneralOptions::setValues(const GeneralValues &values)
 {
     if (values == m_values)
@@ -13,8 +40,8 @@ void GeneralOptions::setValues(const GeneralValues &values)
 void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
 {
     GeneralValues v = m_values;
-    v.logfile = store.text(Keys::Logfile);
-    v.alarmFile = store.text(Keys::AlarmFile);
+    v.logfile = storedOr(store, Keys::Logfile, defaultLogfile(m_dataFolder));
+    v.alarmFile = storedOr(store, Keys::AlarmFile, defaultAlarmFile(m_dataFolder));
     v.automatic = store.flag(Keys::Automatic);
     v.ask = store.flag(Keys::Ask);
     v.kill = store.flag(Keys::Kill);

@@ -41,6 +41,14 @@ public:
     const GeneralValues &values() const { return m_values; }
     void setValues(const GeneralValues &values);
 
+    // The data folder whose "logfile.txt" and "harptune.wav" stand in for a
+    // log or alarm path the store has never held, so a fresh install logs
+    // and sounds without the general settings dialog ever being opened. A
+    // path the user blanked on purpose stays blank.
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+    static QString defaultLogfile(const QString &dataFolder);
+    static QString defaultAlarmFile(const QString &dataFolder);
+
     // Reads section General (all but Points); the log naming rule is read
     // with the accounts.
     void ReadGeneralSettings(const SettingsStore &store);
@@ -58,4 +66,5 @@ Q_SIGNALS:
 
 private:
     GeneralValues m_values;
+    QString m_dataFolder;
 };

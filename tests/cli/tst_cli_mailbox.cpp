@@ -1,6 +1,8 @@
 #include "DovecotServer.h"
 #include "cli/Cli.h"
 #include "core/InstanceGuard.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -111,6 +113,17 @@ private Q_SLOTS:
         QFile subjects(m_home->filePath("subj.lst"));
         QVERIFY(subjects.open(QIODevice::ReadOnly));
         QVERIFY(subjects.readAll().contains("5,1,1\r\n")); // the hit count was saved
+    }
+
+    void aLogPathBlankedOnPurposeWritesNoLog()
+    {
+        QCOMPARE(cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                     "s3cret pw\n")
+                     .status,
+                 0);
+        SettingsStore(m_home->filePath("settings.ini")).setText(Keys::Logfile, QString());
+        QCOMPARE(cli({"check"}).status, 0);
+        QVERIFY(!QFile::exists(m_home->filePath("logfile.txt")));
     }
 
     void checkDeleteRemovesExactlyTheMarkedMessages()

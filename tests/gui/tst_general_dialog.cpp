@@ -462,6 +462,16 @@ private Q_SLOTS:
         DialogFixture f;
         f.show();
         auto *test = f.find<QPushButton>("sbTest");
+        // No file to play: a beep, and nothing to stop.
+        f.find<QLineEdit>("edAlarm")->setText(f.home.filePath(QStringLiteral("missing.wav")));
+        f.find<QCheckBox>("cbRepeat")->setChecked(true);
+        f.dialog->sbTestClick();
+        QCOMPARE(test->text(), QStringLiteral("Test"));
+
+        // The alarm shipped with the program.
+        const QString shipped = QStringLiteral(VEXILO_SOURCE_DIR "/resources/data/harptune.wav");
+        QVERIFY(QFileInfo::exists(shipped));
+        f.find<QLineEdit>("edAlarm")->setText(shipped);
         f.find<QCheckBox>("cbRepeat")->setChecked(false);
         f.dialog->sbTestClick();
         QCOMPARE(test->text(), QStringLiteral("Test"));

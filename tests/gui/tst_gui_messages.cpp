@@ -1,9 +1,17 @@
 #include "GuiMessages.h"
+#include "HelpSystem.h"
+#include "TfrmWhichMailbox.h"
+#include "core/DataFolder.h"
+#include "gui/settings/TfrmGeneral.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -18,6 +26,8 @@ private Q_SLOTS:
     void boxesShowTheirTextAndAnswer();
     void inputBoxShowsItsQuestionAndReturnsTheText_data();
     void inputBoxShowsItsQuestionAndReturnsTheText();
+    void boxesOpenAboveTheModalDialogThatRaisedThem_data();
+    void boxesOpenAboveTheModalDialogThatRaisedThem();
 };
 
 void TestGuiMessages::boxesShowTheirTextAndAnswer_data()
@@ -120,6 +130,63 @@ void TestGuiMessages::inputBoxShowsItsQuestionAndReturnsTheText()
         messages.askText({QStringLiteral("Caption"), QStringLiteral("Prompt"), QStringLiteral("<friend>")}),
         answer);
     QCOMPARE(seen, QStringLiteral("Caption|Prompt|<friend>"));
+}
+
+// What a test dialog does to raise a box while it is open.
+using Raise = std::function<void(QDialog &)>;
+using MakeDialog = std::function<std::unique_ptr<QDialog>(GuiMessages &, QWidget *main)>;
+
+void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem_data()
+{
+    QTest::addColumn<MakeDialog>("make");
+    QTest::addColumn<Raise>("raise");
+    static MailboxAccounts accounts;
+    QTest::newRow("Which Mail Box?, nothing chosen") << MakeDialog([](GuiMessages &m, QWidget *main) {
+        return std::make_unique<TfrmWhichMailbox>(accounts, m, main);
+    }) << Raise([](QDialog &d) { static_cast<TfrmWhichMailbox &>(d).btOKClick(); });
+    static QTemporaryDir home;
+    static SettingsStore store(home.filePath(QStringLiteral("settings.ini")));
+    static GeneralOptions options;
+    static DataFolder folder = DataFolder::resolve(home.path());
+    static HelpSystem *help = nullptr;
+    QTest::newRow("general settings, alarm file chooser") << MakeDialog([](GuiMessages &m, QWidget *main) {
+        if (!help)
+            help = new HelpSystem(m, qApp);
+        return std::make_unique<TfrmGeneral>(TfrmGeneral::Context{options, accounts, store, m, folder, *help},
+                                             main);
+    }) << Raise([](QDialog &d) { static_cast<TfrmGeneral &>(d).sbAlarmBrowseClick(); });
+}
+
+void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem()
+{
+    QFETCH(MakeDialog, make);
+    QFETCH(Raise, raise);
+    QWidget main;
+    main.show();
+    GuiMessages messages(&main);
+    std::unique_ptr<QDialog> dialog = make(messages, &main);
+
+    QWidget *boxParent = nullptr;
+    bool boxSeen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || box == dialog.get())
+            return;
+        poll.stop();
+        boxSeen = true;
+        boxParent = box->parentWidget();
+        box->reject();
+    });
+    QTimer::singleShot(0, dialog.get(), [&] {
+        poll.start();
+        raise(*dialog);
+        dialog->reject();
+    });
+    dialog->exec();
+    QVERIFY(boxSeen);
+    QCOMPARE(boxParent, dialog.get());
 }
 
 QTEST_MAIN(TestGuiMessages)

@@ -3,6 +3,7 @@
 #include "gui/settings/TfrmGeneral.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void missingPageNamesTheRealFile();
     void f1OpensTheTopicOfTheFocusedControl();
     void f1InTheGeneralSettingsOpensItsTopic();
+    void helpFromAModalDialogCanBeUsedWhileItIsOpen();
 };
 
 void TestHelp::contextNumbersOpenTheirTopic_data()
@@ -138,6 +140,31 @@ void TestHelp::f1InTheGeneralSettingsOpensItsTopic()
     });
     f.main()->btGeneralClick();
     QCOMPARE(shownSource(*f.program).fileName(), QStringLiteral("General_Settings.html"));
+}
+
+void TestHelp::helpFromAModalDialogCanBeUsedWhileItIsOpen()
+{
+    ProgramFixture f;
+    f.start();
+    TfrmGeneral *dialog = f.program->generalDialog();
+    bool belongs = false;
+    bool active = false;
+    QTimer::singleShot(0, dialog, [&] {
+        QApplication::setActiveWindow(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("btHelp"))->click();
+        HelpViewer *viewer = f.program->help().viewer();
+        belongs = viewer->parentWidget() == dialog && viewer->isWindow() && viewer->isVisible();
+        // The dialog's modality does not block it: it takes the focus.
+        active = QTest::qWaitFor([viewer] { return viewer->isActiveWindow(); }, 2000);
+        dialog->reject();
+    });
+    f.main()->btGeneralClick();
+    QVERIFY(belongs);
+    QVERIFY(active);
+    // Asked for from the main window again, help is the program's own window.
+    f.main()->btHelpClick();
+    QCOMPARE(f.program->help().viewer()->parentWidget(), nullptr);
+    QVERIFY(f.program->help().viewer()->isVisible());
 }
 
 QTEST_MAIN(TestHelp)

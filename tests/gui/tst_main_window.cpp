@@ -1,14 +1,26 @@
 #include "ProgramFixture.h"
 
+#include "MarkPictureModel.h"
+#include "MessageListView.h"
+#include "PictureButton.h"
+#include "TfrmWhichMailbox.h"
+#include "core/DateText.h"
+#include "classify/SpamSettings.h"
+#include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -56,6 +68,13 @@ private Q_SLOTS:
     void messageButtonsFollowTheList();
     void letterKeysRunCommands_data();
     void letterKeysRunCommands();
+    void letterKeysActOnTheRowsTheUserSelected();
+    void markPicturesStayReadableOnASelectedRow();
+    void markForDeletionMakesDeleteRulesFromTheSelection();
+    void buttonCaptionsBreakAtSpacesOnly();
+    void whichMailboxOpensCentredOnTheScreen();
+    void lastColumnReachesTheEdgeAndAnEmptyListNeverScrolls();
+    void freshInstallLogsAndSoundsWithoutOpeningSettings();
     void commandFailureShowsTheErrorBoxAndStopsTheAlarm();
     void automaticModeAtStart_data();
     void automaticModeAtStart();
@@ -75,9 +94,15 @@ void TestMainWindow::firstStartUsesDefaultGeometryAndColumns()
     QCOMPARE(f.main()->pos(), QPoint(10, 10));
     QCOMPARE(f.main()->size(), QSize(640, 440));
     const QHeaderView *header = f.main()->listView()->header();
-    const int widths[] = {220, 140, 120, 40, 130};
-    for (int i = 0; i < 5; ++i)
+    const int widths[] = {220, 140, 120};
+    for (int i = 0; i < 3; ++i)
         QCOMPARE(header->sectionSize(i), widths[i]);
+    // Size and Date are widened to fit their content in the window's font.
+    const QFontMetrics fm(f.main()->listView()->font());
+    QVERIFY(header->sectionSize(3) > fm.horizontalAdvance(QStringLiteral("9999999")));
+    const QString date = DateText::listDate(QDateTime(QDate(2026, 12, 28), QTime(20, 58, 58)));
+    QVERIFY(header->sectionSize(4) > fm.horizontalAdvance(date));
+    QVERIFY(header->sectionSize(4) >= 130);
     QCOMPARE(f.main()->currentMailbox(), 1);
     QCOMPARE(f.main()->minutesLeft(), 10);
     QVERIFY(!f.main()->checkTrigger()->isActive());
@@ -300,14 +325,17 @@ void TestMainWindow::closeStoresWidthsAndGeometry()
     f.start();
     QTRY_VERIFY(f.main()->isVisible());
     QSignalSpy finished(f.program.get(), &VexiloProgram::finished);
-    f.main()->listView()->header()->resizeSection(0, 250);
-    f.main()->listView()->header()->resizeSection(4, 90);
+    QHeaderView *header = f.main()->listView()->header();
+    const int dateWidth = header->sectionSize(4);
+    header->resizeSection(0, 250);
+    header->resizeSection(3, 90);
     f.main()->move(30, 40);
     f.main()->resize(700, 500);
     QVERIFY(f.main()->close());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(f.stored(QStringLiteral("Column"), QStringLiteral("col1")), QStringLiteral("250"));
-    QCOMPARE(f.stored(QStringLiteral("Column"), QStringLiteral("col5")), QStringLiteral("90"));
+    QCOMPARE(f.stored(QStringLiteral("Column"), QStringLiteral("col4")), QStringLiteral("90"));
+    QCOMPARE(f.stored(QStringLiteral("Column"), QStringLiteral("col5")), QString::number(dateWidth));
     QCOMPARE(f.stored({}, QStringLiteral("FormLeft")), QStringLiteral("30"));
     QCOMPARE(f.stored({}, QStringLiteral("FormTop")), QStringLiteral("40"));
     QCOMPARE(f.stored({}, QStringLiteral("FormWidth")), QStringLiteral("700"));
@@ -436,6 +464,147 @@ void TestMainWindow::letterKeysRunCommands()
     // The list has the focus; the window sees the key first.
     QTest::keyRelease(f.main()->listView(), Qt::Key(key), modifiers);
     QCOMPARE(ran.join(QLatin1Char(',')), expected);
+}
+
+void TestMainWindow::letterKeysActOnTheRowsTheUserSelected()
+{
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    for (const char *subject : {"Lose 30 pounds...", "Make money fast!!!", "Re: lunch"})
+        f.main()->messageList()->append(row(QString::fromLatin1(subject)));
+    f.main()->enableAllButtons();
+    MessageListView *view = f.main()->listView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QList<QList<int>> seen;
+    for (Command c : {Command::Mark, Command::ResetMarks, Command::Delete})
+        f.main()->setCommand(c, [&] { seen << f.main()->selectedRows(); });
+    // The press of each letter must not move the selection (no type-ahead):
+    // "m" would select "Make money fast!!!", "r" "Re: lunch".
+    for (Qt::Key key : {Qt::Key_M, Qt::Key_R, Qt::Key_D})
+        QTest::keyClick(view, key);
+    QCOMPARE(seen, (QList<QList<int>>{{0}, {0}, {0}}));
+}
+
+void TestMainWindow::markForDeletionMakesDeleteRulesFromTheSelection()
+{
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    for (const char *subject : {"Re: Fwd: Cheap stuff", "Lunch", "Cheap stuff again"})
+        f.main()->messageList()->append(row(QString::fromLatin1(subject)));
+    MessageListView *view = f.main()->listView();
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<TfrmMarkForDeletion *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Mark e-mail for deletion"));
+        auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("sgMessages"));
+        QCOMPARE(grid->rowCount(), 250);
+        for (int c = 0; c < 3; ++c)
+            offered << grid->item(0, c)->text() << grid->item(1, c)->text();
+        // Only the subject rule is wanted.
+        dialog->findChild<QCheckBox *>(QStringLiteral("cbFrom"))->setChecked(false);
+        dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+    });
+    f.main()->findChild<QAction *>(QStringLiteral("AddMessages1"))->trigger();
+    QCOMPARE(offered, (QStringList{"Subject", "Cheap stuff", "From", "someone@example.org", "Real name", ""}));
+    const TRuleTable &subjects = f.program->spamSettings().gridSubject();
+    QCOMPARE(subjects.cell(1, subjects.whatColumn()), QStringLiteral("Contains"));
+    QCOMPARE(subjects.cell(1, subjects.whatColumn() + 1), QStringLiteral("Cheap stuff"));
+    // The list was marked again: both cheap messages now go.
+    QCOMPARE(f.main()->messageList()->mark(0), 0);
+    QCOMPARE(f.main()->messageList()->mark(1), -1);
+    QCOMPARE(f.main()->messageList()->mark(2), 0);
+    QVERIFY(QFile::exists(f.home.filePath(QStringLiteral("subj.lst"))));
+}
+
+void TestMainWindow::markPicturesStayReadableOnASelectedRow()
+{
+    for (int mark = 0; mark <= 14; ++mark) {
+        const QIcon icon = MarkPictureModel::picture(mark);
+        const QImage normal = icon.pixmap(16, QIcon::Normal).toImage();
+        const QImage selected = icon.pixmap(16, QIcon::Selected).toImage();
+        QCOMPARE(selected.size(), normal.size());
+        // Every solid pixel of the picture is drawn unchanged, not tinted.
+        int solid = 0;
+        for (int y = 0; y < normal.height(); ++y)
+            for (int x = 0; x < normal.width(); ++x)
+                if (qAlpha(normal.pixel(x, y)) == 255) {
+                    ++solid;
+                    QCOMPARE(selected.pixel(x, y), normal.pixel(x, y));
+                }
+        QVERIFY2(solid > 0, qPrintable(QString::number(mark)));
+    }
+}
+
+void TestMainWindow::buttonCaptionsBreakAtSpacesOnly()
+{
+    const QFontMetrics fm(QApplication::font());
+    // Too narrow for "Check e-mail" on one line, wide enough for "Check e-".
+    const int narrow = fm.horizontalAdvance(QStringLiteral("Check e-"));
+    QCOMPARE(PictureButton::captionLines(QStringLiteral("&Check e-mail"), fm, narrow),
+             (QStringList{QStringLiteral("&Check"), QStringLiteral("e-mail")}));
+
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    f.main()->messageList()->append(row(QStringLiteral("one")));
+    f.main()->enableAllButtons();
+    const auto buttons = f.main()->findChildren<PictureButton *>();
+    QVERIFY(buttons.size() >= 14);
+    for (PictureButton *b : buttons) {
+        b->resize(b->sizeHint());
+        const QStringList lines = b->captionLines();
+        QVERIFY2(lines.size() <= 2, qPrintable(b->text()));
+        QCOMPARE(lines.join(QLatin1Char(' ')), b->text().simplified());
+    }
+}
+
+void TestMainWindow::whichMailboxOpensCentredOnTheScreen()
+{
+    MailboxAccounts accounts;
+    RecordingMessages messages;
+    TfrmWhichMailbox dialog(accounts, messages);
+    dialog.show();
+    const QPoint centre = dialog.screen()->availableGeometry().center();
+    QVERIFY((dialog.frameGeometry().center() - centre).manhattanLength() <= 2);
+}
+
+void TestMainWindow::lastColumnReachesTheEdgeAndAnEmptyListNeverScrolls()
+{
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    MessageListView *view = f.main()->listView();
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    f.main()->resize(1200, 440);
+    QTRY_COMPARE(view->header()->sectionViewportPosition(4) + view->header()->sectionSize(4),
+                 view->viewport()->width());
+    f.main()->messageList()->append(row(QStringLiteral("one")));
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    f.main()->messageList()->clear();
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestMainWindow::freshInstallLogsAndSoundsWithoutOpeningSettings()
+{
+    ProgramFixture f;
+    // A data folder made by this start receives the bundled defaults.
+    const QString fresh = f.home.filePath(QStringLiteral("fresh"));
+    f.program = std::make_unique<VexiloProgram>(DataFolder::resolve(fresh), f.messages);
+    QCOMPARE(f.program->start(false), VexiloProgram::StartResult::Running);
+    const GeneralValues &v = f.program->options().values();
+    QCOMPARE(v.logfile, fresh + QStringLiteral("/logfile.txt"));
+    QCOMPARE(v.alarmFile, fresh + QStringLiteral("/harptune.wav"));
+    QVERIFY(QFileInfo(v.alarmFile).size() > 1000);
+    // Only what the start always writes is in the store.
+    QVERIFY(!SettingsStore(fresh + QStringLiteral("/settings.ini"))
+                 .value(QStringLiteral("General"), QStringLiteral("Logfile")));
 }
 
 void TestMainWindow::commandFailureShowsTheErrorBoxAndStopsTheAlarm()

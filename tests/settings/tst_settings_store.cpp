@@ -55,6 +55,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file())); // reading writes nothing
     }
 
+    // A store that never named a log or an alarm uses the data folder's; a
+    // path blanked on purpose stays blank, so logging stays off.
+    void logAndAlarmPathsDefaultOnlyWhenNeverStored_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: never written
+        QTest::addColumn<QString>("expectedLog");
+        QTest::addColumn<QString>("expectedAlarm");
+        QTest::newRow("never stored") << QString() << "/data/logfile.txt"
+                                      << "/data/harptune.wav";
+        QTest::newRow("blanked") << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("chosen") << "/mine/x"
+                                << "/mine/x"
+                                << "/mine/x";
+    }
+    void logAndAlarmPathsDefaultOnlyWhenNeverStored()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expectedLog);
+        QFETCH(QString, expectedAlarm);
+        if (!stored.isNull()) {
+            SettingsStore(file()).setText(Keys::Logfile, stored);
+            SettingsStore(file()).setText(Keys::AlarmFile, stored);
+        }
+        SettingsStore store(file());
+        GeneralOptions options;
+        options.setDataFolder(QStringLiteral("/data"));
+        options.ReadGeneralSettings(store);
+        QCOMPARE(options.values().logfile, expectedLog);
+        QCOMPARE(options.values().alarmFile, expectedAlarm);
+        QCOMPARE(QFile::exists(file()), !stored.isNull()); // the defaults are not written
+    }
+
     void unreadableNumbersReadAsDefaults()
     {
         writeRaw(QStringLiteral("[General]\nFormTop=abc\n[%General]\nMinutes=ten\nAsk=x\nKill=2\n"));
@@ -92,10 +126,10 @@ private Q_SLOTS:
         QSettings raw(file(), QSettings::IniFormat);
         QStringList keys = raw.allKeys();
         keys.sort();
-        QStringList expected{"General/Alarm", "General/AlarmFile", "General/Ask", "General/Automatic",
-                             "General/Count", "General/Exit", "General/Kill", "General/Launch",
-                             "General/Logfile", "General/Mailer", "General/Minutes", "General/RAS",
-                             "General/Repeat", "General/SysTray", "Logfile/Asis", "Logfile/Month",
+        QStringList expected{"General/Alarm",   "General/AlarmFile", "General/Ask",     "General/Automatic",
+                             "General/Count",   "General/Exit",      "General/Kill",    "General/Launch",
+                             "General/Logfile", "General/Mailer",    "General/Minutes", "General/RAS",
+                             "General/Repeat",  "General/SysTray",   "Logfile/Asis",    "Logfile/Month",
                              "Logfile/Quarter"};
         QCOMPARE(keys, expected);
         QCOMPARE(raw.value("General/Minutes").toString(), QStringLiteral("25"));
@@ -138,11 +172,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user") << "pop.x" << "" << "" << "Mailbox 5 has a server pop.x but no mailbox";
-        QTest::newRow("no server") << "" << "bob" << "pw" << "Mailbox 5 bob has a blank server";
-        QTest::newRow("no password") << "pop.x" << "bob" << "" << "Mailbox 5 - there is no password set";
-        QTest::newRow("complete") << "pop.x" << "bob" << "pw" << "";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("no user") << "pop.x"
+                                 << ""
+                                 << ""
+                                 << "Mailbox 5 has a server pop.x but no mailbox";
+        QTest::newRow("no server") << ""
+                                   << "bob"
+                                   << "pw"
+                                   << "Mailbox 5 bob has a blank server";
+        QTest::newRow("no password") << "pop.x"
+                                     << "bob"
+                                     << ""
+                                     << "Mailbox 5 - there is no password set";
+        QTest::newRow("complete") << "pop.x"
+                                  << "bob"
+                                  << "pw"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
     void accountValidationMessages()
     {
@@ -177,7 +226,8 @@ private Q_SLOTS:
     {
         SettingsStore store(file());
         for (int n = 1; n <= 12; ++n)
-            store.setText(Keys::passwd(n), TTextCipher::encipher(QStringLiteral("pw"), QStringLiteral("rovt")));
+            store.setText(Keys::passwd(n),
+                          TTextCipher::encipher(QStringLiteral("pw"), QStringLiteral("rovt")));
         store.setText(Keys::server(1), QStringLiteral("pop.a"));
         RecordingMessages messages;
         bool splashHidden = false;

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// The window program's boxes: Qt message boxes and file dialogs, centred on
-// the main window when it is shown.
+// The window program's boxes: Qt message boxes and file dialogs, each
+// parented to the window the user works in, so that it opens above it.
 class GuiMessages : public Messages
 {
 public:
@@ -22,10 +22,13 @@ public:
     QString chooseFile(const FileChoice &choice) override;
     std::optional<QString> askText(const TextQuestion &question) override;
 
-private:
-    // A hidden parent would centre the box on nothing; boxes of a program
+    // The modal dialog that is open (a "stay on top" dialog would otherwise
+    // cover a box parented elsewhere, and the program would look frozen),
+    // else the active window, else the main window when it is shown. A
+    // hidden parent would centre the box on nothing: boxes of a program
     // hidden in the tray stand on their own.
-    QWidget *visibleParent() const;
+    QWidget *boxParent() const;
 
+private:
     QPointer<QWidget> m_parent;
 };

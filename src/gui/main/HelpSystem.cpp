@@ -93,6 +93,14 @@ bool HelpSystem::showTopic(const QString &topic)
     const QString file = pageFile(topic);
     if (!m_viewer)
         m_viewer = new HelpViewer;
+    // A modal dialog blocks every window but its own: help asked for while
+    // one is open becomes that dialog's window, so it can be read, scrolled
+    // and closed, and stands in front of the dialog.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (owner == m_viewer)
+        owner = m_viewer->parentWidget();
+    if (m_viewer->parentWidget() != owner)
+        m_viewer->setParent(owner, Qt::Window);
     if (!m_viewer->showPage(file, topic.section(QLatin1Char('#'), 1))) {
         m_messages.error(QStringLiteral("Unable to open help file - ") + QDir::toNativeSeparators(file) +
                          QLatin1Char('.'));

@@ -2,6 +2,7 @@
 
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
+#include "MessageListView.h"
 #include "TfrmWhichMailbox.h"
 #include "TrayIcon.h"
 #include "settings/GeneralOptions.h"

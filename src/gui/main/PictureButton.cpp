@@ -4,11 +4,23 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Margin = 2;
 constexpr int Gap = 2;
 constexpr int MinWidth = 72;
+
+// The width of a caption as shown: "&&" is one ampersand, a single "&"
+// marks the mnemonic and takes no room.
+int shownWidth(const QFontMetrics &fm, QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return fm.horizontalAdvance(text);
+}
 
 } // namespace
 
@@ -18,9 +30,28 @@ PictureButton::PictureButton(QWidget *parent) : QToolButton(parent)
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 }
 
-int PictureButton::captionFlags() const
+QStringList PictureButton::captionLines(const QString &caption, const QFontMetrics &fm, int width)
 {
-    return Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    QStringList lines;
+    QString line;
+    const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && shownWidth(fm, longer) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+QStringList PictureButton::captionLines() const
+{
+    return captionLines(text(), fontMetrics(), captionRect().width());
 }
 
 QSize PictureButton::sizeHint() const
@@ -29,8 +60,11 @@ QSize PictureButton::sizeHint() const
     // Two lines of caption at most: a longer caption widens the button.
     int width = MinWidth;
     for (; width < 4 * MinWidth; width += 4) {
-        const QRect bounds = fm.boundingRect(QRect(0, 0, width - 2 * Margin, 1000), captionFlags(), text());
-        if (bounds.height() <= 2 * fm.height() && bounds.width() <= width - 2 * Margin)
+        const QStringList lines = captionLines(text(), fm, width - 2 * Margin);
+        const bool fits = std::all_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return shownWidth(fm, l) <= width - 2 * Margin;
+        });
+        if (lines.size() <= 2 && fits)
             break;
     }
     const int height = Margin + iconSize().height() + Gap + 2 * fm.height() + Margin;
@@ -67,7 +101,12 @@ void PictureButton::paintEvent(QPaintEvent *)
     p.drawPixmap(QRect(at, iconSize()), pixmap);
 
     p.setPen(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(captionRect(), captionFlags(), text());
+    QRect line = captionRect();
+    line.setHeight(fontMetrics().height());
+    for (const QString &text : captionLines()) {
+        p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text);
+        line.translate(0, line.height());
+    }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

@@ -14,10 +14,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The caption as drawn in `width` pixels: broken at spaces only, never
+    // inside a word such as "e-mail", one word per line at the narrowest.
+    static QStringList captionLines(const QString &caption, const QFontMetrics &fm, int width);
+    QStringList captionLines() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect captionRect() const;
-    int captionFlags() const;
 };

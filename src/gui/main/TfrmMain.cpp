@@ -1,8 +1,9 @@
 #include "TfrmMain.h"
 
 #include "HelpSystem.h"
+#include "MainButtonBar.h"
 #include "MarkPictureModel.h"
-#include "PictureButton.h"
+#include "MessageListView.h"
 #include "TfrmSplash.h"
 #include "TrayIcon.h"
 #include "core/DataFolder.h"
@@ -33,22 +34,7 @@ const QString ExitCaption = QStringLiteral("E&xit");
 const QString HideCaption = QStringLiteral("&Hide");
 const QString CancelCaption = QStringLiteral("Cancel");
 
-QIcon picture(const QString &name)
-{
-    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg"));
-}
-
-// Normal face while the mouse is away, the other one while it points at the
-// button.
-QIcon twoFaces(const QString &normal, const QString &pointed)
-{
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/pictures/") + normal + QStringLiteral(".svg"), {}, QIcon::Normal);
-    icon.addFile(QStringLiteral(":/pictures/") + pointed + QStringLiteral(".svg"), {}, QIcon::Active);
-    return icon;
-}
-
-// A picture button of the window that runs `slot` when pressed.
+// A picture button of the settings bar that runs `slot` when pressed.
 struct CommandButton
 {
     const char *name;
@@ -65,7 +51,7 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Vexilo"));
-    setWindowIcon(picture(QStringLiteral("vexilo")));
+    setWindowIcon(MainButtonBar::picture(QStringLiteral("vexilo")));
     buildWindow();
     connectTray();
 
@@ -117,17 +103,6 @@ TfrmMain::~TfrmMain()
     qApp->removeEventFilter(this);
 }
 
-QToolButton *TfrmMain::addButton(const char *name, const QString &caption, const QString &pictureName)
-{
-    auto *b = new PictureButton;
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setIcon(picture(pictureName));
-    b->setIconSize(QSize(28, 28));
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-
 void TfrmMain::buildWindow()
 {
     auto *central = new QWidget;
@@ -152,65 +127,20 @@ void TfrmMain::buildWindow()
     bevel->setFrameShadow(QFrame::Sunken);
     layout->addWidget(bevel);
 
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    m_btList = addButton("btList", QStringLiteral("&Check e-mail"), QStringLiteral("imDown"));
-    m_btList->setProperty("helpContext", 3010);
-    m_btOptions = addButton("btOptions", QStringLiteral("&Settings && Stats"), QStringLiteral("imSettings"));
-    m_btExit = addButton("btExit", ExitCaption, QStringLiteral("imDoor"));
-    connect(m_btList, &QToolButton::clicked, this, &TfrmMain::btListClick);
-    connect(m_btOptions, &QToolButton::clicked, this, &TfrmMain::btOptionsClick);
-    connect(m_btExit, &QToolButton::clicked, this, &TfrmMain::btExitClick);
-    bar->addWidget(m_btList);
-    bar->addWidget(m_btOptions);
-    bar->addWidget(m_btExit);
+    m_bar = new MainButtonBar;
+    connect(m_bar->checkButton(), &QToolButton::clicked, this, &TfrmMain::btListClick);
+    connect(m_bar->optionsButton(), &QToolButton::clicked, this, &TfrmMain::btOptionsClick);
+    connect(m_bar->exitButton(), &QToolButton::clicked, this, &TfrmMain::btExitClick);
+    void (TfrmMain::*const messageSlots[])() = {&TfrmMain::btMarkClick, &TfrmMain::btDeleteClick,
+                                                &TfrmMain::btRemarkClick, &TfrmMain::ResetButtonClick,
+                                                &TfrmMain::btLaunchClick};
+    for (int i = 0; i < m_bar->messageButtons().size(); ++i)
+        connect(m_bar->messageButtons().at(i), &QToolButton::clicked, this, messageSlots[i]);
+    layout->addWidget(m_bar);
 
-    const CommandButton messageButtons[] = {
-        {"btMark", "&Mark msgs", "imMark", &TfrmMain::btMarkClick},
-        {"btDelete", "&Delete marked msgs", "imDelete", &TfrmMain::btDeleteClick},
-        {"btRemark", "&Auto mark msgs", "imAutoMark", &TfrmMain::btRemarkClick},
-        {"btResetAll", "&Reset all marks", "imReset", &TfrmMain::ResetButtonClick},
-        {"btLaunch", "&Launch e-mail program", "imLaunch", &TfrmMain::btLaunchClick},
-    };
-    for (const CommandButton &m : messageButtons) {
-        QToolButton *b = addButton(m.name, QString::fromLatin1(m.caption), QString::fromLatin1(m.picture));
-        connect(b, &QToolButton::clicked, this, m.slot);
-        b->hide();
-        bar->addWidget(b);
-        m_messageButtons.append(b);
-    }
-    m_lblAd = new QLabel(QStringLiteral("Vexilo - eliminate junk e-mail!"));
-    m_lblAd->setObjectName(QStringLiteral("lblAd"));
-    m_lblAd->setAlignment(Qt::AlignCenter);
-    QFont ad = m_lblAd->font();
-    ad.setItalic(true);
-    ad.setPointSize(ad.pointSize() + 2);
-    m_lblAd->setFont(ad);
-    m_lblAd->setStyleSheet(QStringLiteral("color: #1f3a93;"));
-    bar->addWidget(m_lblAd, 1);
-    bar->addStretch(0);
-    layout->addLayout(bar);
-
-    m_view = new QTreeView;
-    m_view->setObjectName(QStringLiteral("ListView1"));
+    m_view = new MessageListView;
     m_pictures->setSourceModel(m_list);
     m_view->setModel(m_pictures);
-    m_view->setRootIsDecorated(false);
-    m_view->setItemsExpandable(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
-    m_view->setAlternatingRowColors(true);
-    m_view->setSortingEnabled(false);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setIconSize(QSize(16, 16));
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView *header = m_view->header();
-    header->setSectionsClickable(false);
-    header->setSectionsMovable(false);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
     connect(m_view, &QTreeView::doubleClicked, this, &TfrmMain::btMarkClick);
     connect(m_view, &QTreeView::clicked, this, [this] { playAlarmSound(false); });
     layout->addWidget(m_view, 1);
@@ -254,7 +184,7 @@ void TfrmMain::buildSettingsBar()
     };
     for (const CommandButton &b : buttons) {
         QToolButton *button =
-            addButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
+            MainButtonBar::makeButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
         connect(button, &QToolButton::clicked, this, [this, slot = b.slot] {
             m_popup1->hide();
             (this->*slot)();
@@ -350,12 +280,7 @@ bool TfrmMain::usesTray() const
 
 QList<int> TfrmMain::selectedRows() const
 {
-    QList<int> rows;
-    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
-    for (const QModelIndex &i : selected)
-        rows.append(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_view->selectedRows();
 }
 
 void TfrmMain::setStatusText(const QString &text)
@@ -391,43 +316,31 @@ void TfrmMain::restoreCheckTrigger(bool wasActive)
 
 void TfrmMain::disableAllButtons()
 {
-    m_btList->setEnabled(false);
-    m_btOptions->setEnabled(false);
-    for (QToolButton *b : std::as_const(m_messageButtons))
-        b->hide();
-    m_lblAd->show();
+    m_bar->disableAll();
 }
 
 void TfrmMain::enableAllButtons()
 {
-    m_btList->setEnabled(true);
-    m_btOptions->setEnabled(true);
-    if (m_list->isEmpty())
-        return;
-    for (QToolButton *b : std::as_const(m_messageButtons))
-        b->show();
-    m_lblAd->hide();
+    m_bar->enableAll(!m_list->isEmpty());
 }
 
 void TfrmMain::setBusy()
 {
     m_busy = true;
-    m_btExit->setText(CancelCaption);
-    m_btExit->setIcon(twoFaces(QStringLiteral("imStop"), QStringLiteral("imStop")));
+    m_bar->setExitFace(true, {});
     m_tray->action(QStringLiteral("Exit1"))->setText(CancelCaption);
 }
 
 void TfrmMain::setIdle()
 {
     m_busy = false;
-    m_btExit->setText(usesTray() ? HideCaption : ExitCaption);
-    m_btExit->setIcon(twoFaces(QStringLiteral("imDoor"), QStringLiteral("imBye")));
+    m_bar->setExitFace(false, usesTray() ? HideCaption : ExitCaption);
     m_tray->action(QStringLiteral("Exit1"))->setText(QStringLiteral("Exit"));
 }
 
 void TfrmMain::updateCheckButtonFace()
 {
-    m_btList->setIcon(picture(m_list->isEmpty() ? QStringLiteral("imDown") : QStringLiteral("imUP")));
+    m_bar->setCheckFace(!m_list->isEmpty());
 }
 
 void TfrmMain::playAlarmSound(bool on)
@@ -519,7 +432,8 @@ void TfrmMain::btOptionsClick()
 {
     playAlarmSound(false);
     m_popup1->adjustSize();
-    m_popup1->move(m_btOptions->mapToGlobal(QPoint(0, m_btOptions->height())));
+    const QToolButton *options = m_bar->optionsButton();
+    m_popup1->move(options->mapToGlobal(QPoint(0, options->height())));
     m_popup1->show();
 }
 
@@ -566,9 +480,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::FormCloseQuery()
 {
-    QList<SettingsStore::Entry> entries;
-    for (int i = 0; i < MessageList::ColumnCount; ++i)
-        entries.append(SettingsStore::integerEntry(Keys::column(i + 1), m_view->header()->sectionSize(i)));
+    QList<SettingsStore::Entry> entries = m_view->columnWidthEntries();
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     const QRect r = normal ? QRect(pos(), size()) : normalGeometry();
     entries.append(SettingsStore::integerEntry(Keys::FormTop, r.y()));
@@ -581,8 +493,7 @@ void TfrmMain::FormCloseQuery()
 void TfrmMain::loadWindowValues()
 {
     const SettingsStore &store = m_ctx.store;
-    for (int i = 0; i < MessageList::ColumnCount; ++i)
-        m_view->header()->resizeSection(i, store.integer(Keys::column(i + 1)));
+    m_view->loadColumnWidths(store);
 
     QRect r(store.integer(Keys::FormLeft), store.integer(Keys::FormTop), store.integer(Keys::FormWidth),
             store.integer(Keys::FormHeight));
@@ -637,7 +548,7 @@ bool TfrmMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
     }
     // While a check or deletion runs only X (cancel) does anything, so no
     // second one starts inside it.
-    if (m_busy || !m_btList->isEnabled())
+    if (m_busy || !m_bar->checkButton()->isEnabled())
         return false;
     switch (key) {
     case Qt::Key_C:

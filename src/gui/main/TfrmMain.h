@@ -14,8 +14,10 @@
 class DataFolder;
 class GeneralOptions;
 class HelpSystem;
+class MainButtonBar;
 class MarkPictureModel;
 class MessageList;
+class MessageListView;
 class Messages;
 class QDialog;
 class QFrame;
@@ -100,7 +102,7 @@ public:
     bool isBusy() const { return m_busy; }
 
     MessageList *messageList() const { return m_list; }
-    QTreeView *listView() const { return m_view; }
+    MessageListView *listView() const { return m_view; }
     // Selected rows in list order.
     QList<int> selectedRows() const;
     void setStatusText(const QString &text);
@@ -178,7 +180,6 @@ private:
     void FormCloseQuery();
     void loadWindowValues();
     bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
-    QToolButton *addButton(const char *name, const QString &caption, const QString &picture);
 
     Context m_ctx;
     QPointer<TfrmSplash> m_splash;
@@ -199,13 +200,9 @@ private:
     MarkPictureModel *m_pictures;
     TrayIcon *m_tray;
     QLabel *m_lblTitle = nullptr;
-    QToolButton *m_btList = nullptr;
-    QToolButton *m_btOptions = nullptr;
-    QToolButton *m_btExit = nullptr;
-    QList<QToolButton *> m_messageButtons;
-    QLabel *m_lblAd = nullptr;
+    MainButtonBar *m_bar = nullptr;
     QFrame *m_popup1 = nullptr;
-    QTreeView *m_view = nullptr;
+    MessageListView *m_view = nullptr;
     QMenu *m_popupMenu1 = nullptr;
     QLabel *m_statusPanel1 = nullptr;
 };

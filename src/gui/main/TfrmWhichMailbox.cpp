@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmWhichMailbox::TfrmWhichMailbox(const MailboxAccounts &accounts, Messages &messages, QWidget *parent)
@@ -44,6 +45,12 @@ TfrmWhichMailbox::TfrmWhichMailbox(const MailboxAccounts &accounts, Messages &me
 void TfrmWhichMailbox::showEvent(QShowEvent *event)
 {
     FormShow();
+    // Centred on the screen, also when the main window is hidden in the tray.
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QDialog::showEvent(event);
     cbWhich->setFocus();
 }

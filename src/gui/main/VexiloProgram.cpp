@@ -64,6 +64,7 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
         if (spam)
             spam->storeColumnWidths();
     });
+    m_options.setDataFolder(m_folder.path());
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
     const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {

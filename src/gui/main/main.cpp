@@ -10,7 +10,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexilo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo"));
+    // No display name: the toolkit would append " — Vexilo" to every
+    // window title.
     QApplication::setDesktopFileName(QStringLiteral("vexilo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/vexilo.svg")));
     // Hiding the window to the tray must not end the program: it ends when

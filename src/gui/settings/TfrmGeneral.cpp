@@ -8,6 +8,7 @@
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -710,9 +711,12 @@ void TfrmGeneral::sbTestClick()
 {
     runGuarded(m_ctx.messages, [this] {
         if (sbTest->text() == TestCaption) {
-            if (cbRepeat->isChecked())
+            // Without a file to play there is nothing to stop: a beep, and
+            // the caption stays.
+            if (!m_player->play(edAlarm->text(), cbRepeat->isChecked()))
+                QApplication::beep();
+            else if (cbRepeat->isChecked())
                 sbTest->setText(StopCaption);
-            m_player->play(edAlarm->text(), cbRepeat->isChecked());
         } else {
             stopTestSound();
         }
