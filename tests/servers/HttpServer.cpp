@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 HttpServer::HttpServer(QString root) : m_root(std::move(root)) {}
 
@@ -21,10 +22,13 @@ bool HttpServer::start()
     // Port 0: the server binds a free port itself and names it in its first
     // line, so no other process can take the port in between.
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                     QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("--directory"), m_root});
+    // Debian's own Python starts fastest; any python3 on the path serves.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStringLiteral("python3");
+    m_process.start(python, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--directory"), m_root});
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("python3 did not start: ") + m_process.errorString();
         return false;
