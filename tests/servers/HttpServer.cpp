@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "ServerProcess.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -53,12 +55,6 @@ bool HttpServer::start()
 
 void HttpServer::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    stopServerProcess(m_process);
     m_port = 0;
 }

@@ -1,3 +1,4 @@
+#include "GuiTest.h"
 #include "ProgramFixture.h"
 
 #include "core/RecordingMessages.h"
@@ -22,6 +23,7 @@
 
 using Kind = Messages::Kind;
 using Page = TfrmAbout::Page;
+using GuiTest::onNextModal;
 
 namespace {
 
@@ -54,13 +56,7 @@ struct AboutFixture
         box->show();
         return *box;
     }
-    template <typename T> T *find(const char *name) const
-    {
-        T *found = box->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template <typename T> T *find(const char *name) const { return GuiTest::child<T>(box.get(), name); }
     // A hit, and the timer's end of the smashed picture.
     void hit()
     {
@@ -76,19 +72,6 @@ struct AboutFixture
     bool desktopOpens = true;
     std::unique_ptr<TfrmAbout> box;
 };
-
-// Runs step on the next modal dialog once it is shown.
-void onNextModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            onNextModal(step);
-            return;
-        }
-        step(modal);
-    });
-}
 
 } // namespace
 

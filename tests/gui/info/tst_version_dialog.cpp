@@ -1,3 +1,4 @@
+#include "GuiTest.h"
 #include "HttpServer.h"
 #include "core/RecordingMessages.h"
 #include "gui/info/TfrmAbout.h"
@@ -51,13 +52,7 @@ struct Fixture
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    template <typename T> T *find(const char *name) const
-    {
-        T *found = dialog->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template <typename T> T *find(const char *name) const { return GuiTest::child<T>(dialog.get(), name); }
     // Presses "Check version now" and waits until the check has ended.
     bool check()
     {

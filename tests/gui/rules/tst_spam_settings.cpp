@@ -1,3 +1,4 @@
+#include "GuiTest.h"
 #include "classify/IniFile.h"
 #include "classify/KnownSpammerList.h"
 #include "classify/SpamSettings.h"
@@ -36,26 +37,8 @@
 
 namespace {
 
-// Runs `step` on the next modal dialog once it is shown.
-void onNextModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            onNextModal(step);
-            return;
-        }
-        step(modal);
-    });
-}
-
-template <typename T> T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
+using GuiTest::child;
+using GuiTest::onNextModal;
 
 void click(QObject *parent, const char *name)
 {
