@@ -1,5 +1,6 @@
 #include "MailboxSession.h"
 
+#include "AlarmPlayer.h"
 #include "MainWindowUi.h"
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
@@ -13,18 +14,20 @@
 #include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "mailbox/AutomaticCheck.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
 
+#include <QApplication>
 #include <QProcess>
 
 MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     : QObject(parent), m_program(program), m_client(std::make_unique<TmsRemotePOP>()),
       m_pop3(std::make_unique<Pop3Adapter>(*m_client)), m_domains(std::make_unique<DomainCheck>()),
-      m_log(std::make_unique<ActivityLog>(program.messages()))
+      m_log(std::make_unique<ActivityLog>(program.messages())), m_alarm(new AlarmPlayer(this))
 {
     TfrmMain &main = *program.mainWindow();
     m_client->MessageDirectory = program.folder().path();
@@ -38,7 +41,7 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
                                                     *m_pop3, program.messages());
     m_progress = new TfrmRetrieving(&main);
     m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
-                                          program.messages());
+                                          program.messages(), [this] { return startMailProgram(); });
     m_controller = std::make_unique<MailboxController>(
         MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
                                  *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state()});
@@ -48,13 +51,11 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     connect(&program.options(), &GeneralOptions::changed, this,
             [this] { m_log->setPath(m_program.options().values().logfile); });
 
-    // The account the window loaded is the client's.
-    auto loadAccount = [this, &main] {
-        if (const auto &account = main.currentAccount())
-            m_pop3->setAccount(account->server, account->user, account->password);
-    };
-    loadAccount();
-    connect(&main, &TfrmMain::currentAccountChanged, this, loadAccount);
+    // The account the window loaded at start is the client's. A later
+    // change of the current mailbox takes effect at the next check: the
+    // listed rows keep their account.
+    if (const auto &account = main.currentAccount())
+        m_pop3->setAccount(account->server, account->user, account->password);
     plugCommands();
     program.addEndStep([this] { m_log->CloseLogFile(); });
 }
@@ -88,12 +89,37 @@ void MailboxSession::plugCommands()
             c.ResetButtonClick();
     });
     main.setCommand(TfrmMain::Command::AutoMark, [this] { autoMark(); });
-    main.setCommand(TfrmMain::Command::Launch, [this] { launchMailProgram(); });
+    main.setCommand(TfrmMain::Command::Launch, [&c] { c.btLaunchClick(); });
     main.setCommand(TfrmMain::Command::ViewLog, [this] { viewLog(); });
     connect(&main, &TfrmMain::cancelRequested, &c, &MailboxController::cancel);
     connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
     connect(&main, &TfrmMain::automaticModeChanged, this, [this](bool on) { m_log->writeModeChange(on); });
     plugRuleCommands();
+    plugAutomaticCheck();
+}
+
+void MailboxSession::plugAutomaticCheck()
+{
+    TfrmMain &main = *m_program.mainWindow();
+    m_automatic = std::make_unique<AutomaticCheck>(
+        AutomaticCheck::Parts{*m_controller, *m_pop3, m_program.accounts(), m_program.options(),
+                              *main.messageList(), main.state(), *m_ui});
+    main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
+    main.setAlarmPlayer([this](bool on) { playAlarm(on); });
+}
+
+// The alarm: the sound file of the general settings (its first 200
+// characters), looping while "Repeat" is ticked; the system's beep when the
+// file is missing. The user's next command stops it.
+void MailboxSession::playAlarm(bool on)
+{
+    if (!on) {
+        m_alarm->stop();
+        return;
+    }
+    const GeneralValues &v = m_program.options().values();
+    if (!m_alarm->play(v.alarmFile.left(200), v.repeat))
+        QApplication::beep();
 }
 
 // The list's pop-up commands that make rules from the selected messages.
@@ -145,20 +171,26 @@ void MailboxSession::autoMark()
 }
 
 // Starts the user's mail program from its stored command line.
-void MailboxSession::launchMailProgram()
+bool MailboxSession::startMailProgram()
 {
-    const QString command = m_program.options().values().mailer.trimmed();
-    if (command.isEmpty() || command == QLatin1String("<blank>"))
-        return;
-    QStringList parts = QProcess::splitCommand(command);
+    if (!MailboxController::mailProgramSet(m_program.options().values()))
+        return false;
+    QStringList parts = QProcess::splitCommand(m_program.options().values().mailer.trimmed());
     if (parts.isEmpty())
-        return;
+        return false;
     const QString program = parts.takeFirst();
     TfrmMain &main = *m_program.mainWindow();
     const bool wasRunning = main.pauseCheckTrigger();
-    if (!QProcess::startDetached(program, parts))
+    const bool started = QProcess::startDetached(program, parts);
+    if (!started)
         m_program.messages().error(QStringLiteral("Unable to launch ") + program);
     main.restoreCheckTrigger(wasRunning);
+    return started;
+}
+
+void MailboxSession::closeKeptSession(std::function<void()> then)
+{
+    m_controller->closeKeptSession(std::move(then));
 }
 
 void MailboxSession::viewLog()

@@ -3,9 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 class ActivityLog;
+class AlarmPlayer;
+class AutomaticCheck;
 class CaresResolver;
 class Classifier;
 class ListRuleCommands;
@@ -33,13 +37,19 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    // On the way out: a kept session says goodbye (a few seconds at most),
+    // then `then` runs.
+    void closeKeptSession(std::function<void()> then);
+    AutomaticCheck &automatic() { return *m_automatic; }
 
 private:
     void plugCommands();
     void plugRuleCommands();
+    void plugAutomaticCheck();
+    void playAlarm(bool on);
     void useDnsServer();
     void autoMark();
-    void launchMailProgram();
+    bool startMailProgram();
     void viewLog();
 
     VexiloProgram &m_program;
@@ -55,4 +65,6 @@ private:
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
+    std::unique_ptr<AutomaticCheck> m_automatic;
+    AlarmPlayer *m_alarm;
 };

@@ -1,8 +1,8 @@
 #include "MainWindowUi.h"
 
+#include "MessageListView.h"
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
-#include "MessageListView.h"
 #include "TfrmWhichMailbox.h"
 #include "TrayIcon.h"
 #include "settings/GeneralOptions.h"
@@ -10,8 +10,10 @@
 #include <QTreeView>
 
 MainWindowUi::MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
-                           const MailboxAccounts &accounts, Messages &messages)
-    : m_main(main), m_progress(progress), m_options(options), m_accounts(accounts), m_messages(messages)
+                           const MailboxAccounts &accounts, Messages &messages,
+                           std::function<bool()> startMailProgram)
+    : m_main(main), m_progress(progress), m_options(options), m_accounts(accounts), m_messages(messages),
+      m_startMailProgram(std::move(startMailProgram))
 {}
 
 bool MainWindowUi::isWindowVisible() const
@@ -123,7 +125,35 @@ void MainWindowUi::exitWhenEmpty()
         m_main.close();
 }
 
-void MainWindowUi::launchMailProgram()
+bool MainWindowUi::launchMailProgram()
 {
-    m_main.btLaunchClick();
+    return m_startMailProgram();
+}
+
+void MainWindowUi::setCaption(const QString &caption)
+{
+    m_main.setWindowTitle(caption);
+}
+void MainWindowUi::copyCaption()
+{
+    m_main.copyCaptionToTitleAndHint();
+}
+void MainWindowUi::updateAutomaticCaptions(bool automatic, int minutes)
+{
+    m_main.UpdateAutomaticCaptions(automatic, minutes);
+}
+void MainWindowUi::setTriggerActive(bool on)
+{
+    if (on)
+        m_main.checkTrigger()->start();
+    else
+        m_main.checkTrigger()->stop();
+}
+void MainWindowUi::showApplication()
+{
+    m_main.showApplication();
+}
+void MainWindowUi::playAlarm()
+{
+    m_main.playAlarmSound(true);
 }

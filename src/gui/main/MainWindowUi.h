@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mailbox/AutomaticCheck.h"
 #include "mailbox/MailboxUi.h"
+
+#include <functional>
 
 class GeneralOptions;
 class MailboxAccounts;
@@ -9,12 +12,12 @@ class TfrmMain;
 class TfrmRetrieving;
 
 // The main window, its progress window and the mailbox choice as the
-// workflows see them.
-class MainWindowUi : public MailboxUi
+// workflows and automatic checking see them.
+class MainWindowUi : public MailboxUi, public AutomaticUi
 {
 public:
     MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
-                 const MailboxAccounts &accounts, Messages &messages);
+                 const MailboxAccounts &accounts, Messages &messages, std::function<bool()> startMailProgram);
 
     bool isWindowVisible() const override;
     void disableAllButtons() override;
@@ -39,7 +42,14 @@ public:
     void openGeneralSettings() override;
     std::optional<int> chooseMailbox(int preset) override;
     void exitWhenEmpty() override;
-    void launchMailProgram() override;
+    bool launchMailProgram() override;
+
+    void setCaption(const QString &caption) override;
+    void copyCaption() override;
+    void updateAutomaticCaptions(bool automatic, int minutes) override;
+    void setTriggerActive(bool on) override;
+    void showApplication() override;
+    void playAlarm() override;
 
 private:
     TfrmMain &m_main;
@@ -47,4 +57,5 @@ private:
     const GeneralOptions &m_options;
     const MailboxAccounts &m_accounts;
     Messages &m_messages;
+    std::function<bool()> m_startMailProgram;
 };
