@@ -680,6 +680,12 @@ void TestMainWindow::trayMenuSwitchesAutomaticMode()
     QVERIFY(!f.main()->checkTrigger()->isActive());
     QCOMPARE(f.main()->minutesLeft(), 7); // switching off restarts the count
     QCOMPARE(changed.count(), 2);
+    // Each switch is a record of the activity log (its default path).
+    QFile log(f.home.filePath(QStringLiteral("logfile.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray records = log.readAll();
+    QVERIFY(records.startsWith("Automatic mode enabled at "));
+    QVERIFY(records.contains("\r\nAutomatic mode disabled at "));
 }
 
 void TestMainWindow::settingsDialogsPauseTheAutomaticCheck()
