@@ -4,13 +4,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Every box the program shows goes through this interface: the window shows
 // real message boxes, the command line writes to stderr, tests record them.
 class Messages
 {
 public:
-    enum class Kind { Error, Warning, Information, Confirmation, UnexpectedError, FileChoice };
+    enum class Kind { Error, Warning, Information, Confirmation, UnexpectedError, FileChoice, TextInput };
 
     struct FileChoice
     {
@@ -18,6 +19,15 @@ public:
         QString folder;
         QString filter; // Qt filter text, e.g. "Sound files (*.wav)"
         bool save = false;
+    };
+
+    // The one-line input box: a caption, a prompt and an edit field holding
+    // a default text, with OK and Cancel.
+    struct TextQuestion
+    {
+        QString caption;
+        QString prompt;
+        QString text;
     };
 
     virtual ~Messages() = default;
@@ -31,6 +41,13 @@ public:
     virtual void unexpectedError(const QString &text) = 0;
     // Empty when the user cancels.
     virtual QString chooseFile(const FileChoice &choice) = 0;
+    // The text as entered; nothing when the user cancels. Without a window
+    // nobody can answer, so the question counts as cancelled.
+    virtual std::optional<QString> askText(const TextQuestion &question)
+    {
+        Q_UNUSED(question);
+        return std::nullopt;
+    }
 };
 
 // Runs a handler so that no exception leaves it: an unexpected failure ends

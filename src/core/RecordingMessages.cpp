@@ -24,6 +24,13 @@ QString RecordingMessages::chooseFile(const FileChoice &choice)
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
+std::optional<QString> RecordingMessages::askText(const TextQuestion &question)
+{
+    m_entries.append({Kind::TextInput, question.caption});
+    m_lastTextQuestion = question;
+    return m_texts.isEmpty() ? std::nullopt : m_texts.dequeue();
+}
+
 QStringList RecordingMessages::texts() const
 {
     QStringList out;

@@ -23,11 +23,17 @@ public:
     bool confirm(const QString &text) override;
     void unexpectedError(const QString &text) override;
     QString chooseFile(const FileChoice &choice) override;
+    std::optional<QString> askText(const TextQuestion &question) override;
 
     // Answers for the next questions, in order; without one a question is
     // answered No and a file choice is cancelled.
     void setNextAnswer(bool yes) { m_answers.enqueue(yes); }
     void setNextFile(const QString &path) { m_files.enqueue(path); }
+    // The text the next input box returns; nothing cancels it. Without an
+    // answer an input box is cancelled.
+    void setNextText(const std::optional<QString> &text) { m_texts.enqueue(text); }
+    // The last input box asked, as shown.
+    const TextQuestion &lastTextQuestion() const { return m_lastTextQuestion; }
 
     const QList<Entry> &entries() const { return m_entries; }
     QStringList texts() const;
@@ -38,4 +44,6 @@ private:
     QList<Entry> m_entries;
     QQueue<bool> m_answers;
     QQueue<QString> m_files;
+    QQueue<std::optional<QString>> m_texts;
+    TextQuestion m_lastTextQuestion;
 };

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +24,8 @@ class TestGuiMessages : public QObject
 private Q_SLOTS:
     void boxesShowTheirTextAndAnswer_data();
     void boxesShowTheirTextAndAnswer();
+    void inputBoxShowsItsQuestionAndReturnsTheText_data();
+    void inputBoxShowsItsQuestionAndReturnsTheText();
     void boxesOpenAboveTheModalDialogThatRaisedThem_data();
     void boxesOpenAboveTheModalDialogThatRaisedThem();
 };
@@ -89,6 +92,44 @@ void TestGuiMessages::boxesShowTheirTextAndAnswer()
     QCOMPARE(seenText, QStringLiteral("Unable to open help file - /x/Main_Window.html."));
     QCOMPARE(seenIcon, icon);
     QVERIFY(!hasParent);
+}
+
+void TestGuiMessages::inputBoxShowsItsQuestionAndReturnsTheText_data()
+{
+    QTest::addColumn<QString>("typed"); // null: the default text stays
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::newRow("default accepted")
+        << QString() << true << std::optional<QString>(QStringLiteral("<friend>"));
+    QTest::newRow("typed") << QStringLiteral("pat@example.org") << true
+                           << std::optional<QString>(QStringLiteral("pat@example.org"));
+    QTest::newRow("cancelled") << QStringLiteral("pat@example.org") << false << std::optional<QString>();
+}
+
+void TestGuiMessages::inputBoxShowsItsQuestionAndReturnsTheText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(std::optional<QString>, answer);
+    GuiMessages messages;
+    QString seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seen = box->windowTitle() + u'|' + box->labelText() + u'|' + box->textValue();
+        if (!typed.isNull())
+            box->setTextValue(typed);
+        accept ? box->accept() : box->reject();
+    });
+    poll.start();
+    QCOMPARE(
+        messages.askText({QStringLiteral("Caption"), QStringLiteral("Prompt"), QStringLiteral("<friend>")}),
+        answer);
+    QCOMPARE(seen, QStringLiteral("Caption|Prompt|<friend>"));
 }
 
 // What a test dialog does to raise a box while it is open.

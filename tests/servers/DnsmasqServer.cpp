@@ -1,5 +1,7 @@
 #include "DnsmasqServer.h"
 
+#include "ServerProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -106,12 +108,6 @@ bool DnsmasqServer::startOnce(quint16 port)
 
 void DnsmasqServer::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    stopServerProcess(m_process);
     m_port = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 QWidget *GuiMessages::boxParent() const
@@ -43,4 +44,14 @@ QString GuiMessages::chooseFile(const FileChoice &choice)
     if (choice.save)
         return QFileDialog::getSaveFileName(boxParent(), choice.title, choice.folder, choice.filter);
     return QFileDialog::getOpenFileName(boxParent(), choice.title, choice.folder, choice.filter);
+}
+
+std::optional<QString> GuiMessages::askText(const TextQuestion &question)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(boxParent(), question.caption, question.prompt,
+                                               QLineEdit::Normal, question.text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }

@@ -20,6 +20,7 @@ public:
     bool confirm(const QString &text) override;
     void unexpectedError(const QString &text) override;
     QString chooseFile(const FileChoice &choice) override;
+    std::optional<QString> askText(const TextQuestion &question) override;
 
     // The modal dialog that is open (a "stay on top" dialog would otherwise
     // cover a box parented elsewhere, and the program would look frozen),

@@ -9,6 +9,7 @@
 #include "core/InstanceGuard.h"
 #include "core/Messages.h"
 #include "gui/activity/TfrmChartMain.h"
+#include "gui/info/AboutCommand.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mailbox/GeneralSettingsFlow.h"
@@ -86,6 +87,11 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_help->installF1(m_spam);
 
     m_session = std::make_unique<MailboxSession>(*this);
+    m_about = std::make_unique<AboutCommand>(AboutCommand::Context{m_store, m_messages, m_main,
+                                                                   [this] { m_main->pauseCheckTrigger(); },
+                                                                   [this] { m_main->resumeCheckTrigger(); }});
+    m_main->setCommand(TfrmMain::Command::About, [this] { m_about->btAboutClick(TfrmAbout::Page::About); });
+    m_main->setCommand(TfrmMain::Command::Game, [this] { m_about->btAboutClick(TfrmAbout::Page::Game); });
 
     connect(m_guard, &InstanceGuard::activationRequested, m_main, &TfrmMain::showApplication);
     connect(m_main, &TfrmMain::programEndRequested, this, &VexiloProgram::end);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class AboutCommand;
 class HelpSystem;
 class InstanceGuard;
 class KnownSpammerList;
@@ -63,6 +64,7 @@ public:
     TfrmSplash *splash() const { return m_splash; }
     Messages &messages() { return m_messages; }
     MailboxSession *session() const { return m_session.get(); }
+    AboutCommand *about() const { return m_about.get(); }
 
 Q_SIGNALS:
     void finished(int exitCode);
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<KnownSpammerList> m_known;
     MainState m_state;
     std::unique_ptr<MailboxSession> m_session;
+    std::unique_ptr<AboutCommand> m_about;
     TfrmOptionsMain *m_spam = nullptr;
     TfrmGeneral *m_general = nullptr;
     std::vector<std::function<void()>> m_endSteps;
