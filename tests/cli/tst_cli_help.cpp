@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/Cli.h"
 
 #include <QProcess>
@@ -5,22 +6,6 @@
 #include <QTest>
 
 namespace {
-
-struct Result
-{
-    int status = -1;
-    QString out, err;
-};
-
-Result runCli(const QStringList &arguments)
-{
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = Cli::run(arguments, out, err);
-    out.flush();
-    err.flush();
-    return r;
-}
 
 // The command names as the usage lists them, so a command added to the table
 // without its help text is caught.
@@ -80,7 +65,7 @@ void TestCliHelp::helpAndVersionGoToStandardOutput()
     QFETCH(QStringList, arguments);
     QFETCH(QString, start);
     QFETCH(QString, contains);
-    const Result r = runCli(arguments);
+    const CliResult r = runCli(arguments);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.err, QString());
     QVERIFY2(r.out.startsWith(start), qPrintable(r.out));
@@ -107,7 +92,7 @@ void TestCliHelp::wrongHelpRequestIsAWrongCommandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, problem);
-    const Result r = runCli(arguments);
+    const CliResult r = runCli(arguments);
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(problem), qPrintable(r.err));
@@ -119,7 +104,7 @@ void TestCliHelp::everyCommandHasItsOwnHelp()
     const QStringList names = listedCommands();
     QVERIFY(names.contains("classify") && names.contains("accounts"));
     for (const QString &name : names) {
-        const Result r = runCli({"help", name});
+        const CliResult r = runCli({"help", name});
         QCOMPARE(r.status, 0);
         const QStringList parts = r.out.split(QStringLiteral("\n\n"));
         QVERIFY2(parts.size() >= 2 && parts.at(1).size() > 40, qPrintable(name + ": " + r.out));
@@ -128,7 +113,7 @@ void TestCliHelp::everyCommandHasItsOwnHelp()
 
 void TestCliHelp::helpAfterDoubleDashIsAnOperand()
 {
-    const Result r = runCli({"--home", VEXILO_FIXTURES "/classify/home", "classify", "--", "--help"});
+    const CliResult r = runCli({"--home", VEXILO_FIXTURES "/classify/home", "classify", "--", "--help"});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.startsWith("vexilo-cli: cannot read --help"), qPrintable(r.err));
 }
