@@ -64,6 +64,8 @@ QString details(const QString &command)
                         "does.\n"
                         "\n"
                         "  --mailbox N    the mailbox to check (default: the preferred one)\n"
+                        "  --all          every ticked mailbox in turn; each line begins with the mailbox\n"
+                        "                 number and a tab, and a failed mailbox does not stop the others\n"
                         "  --explain      follow each message with the reasons for its mark\n"
                         "  --delete       then delete the marked messages and list the mailbox again\n")},
     };
