@@ -4,6 +4,7 @@
 #include "CheckCommand.h"
 #include "ClassifyCommand.h"
 #include "CommandHelp.h"
+#include "StatsCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
 
@@ -53,6 +54,10 @@ const QList<Command> &commands()
         {"check", "check [--mailbox N | --all] [--explain] [--delete]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return CheckCommand::run(folder, args, out, err);
+         }},
+        {"stats", "stats [--log FILE] [--mailbox NAME] [--between FIRST LAST]",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return StatsCommand::run(folder, args, out, err);
          }},
     };
     return list;

@@ -68,6 +68,13 @@ QString details(const QString &command)
                         "                 number and a tab, and a failed mailbox does not stop the others\n"
                         "  --explain      follow each message with the reasons for its mark\n"
                         "  --delete       then delete the marked messages and list the mailbox again\n")},
+        {QStringLiteral("stats"),
+         QStringLiteral("Writes the statistics of the activity log as tab-separated lines: the days, the\n"
+                        "times of day, the senders, the domains and the shares of each kind of mark.\n"
+                        "\n"
+                        "  --log FILE               the activity log (default: the one in the settings)\n"
+                        "  --mailbox NAME           count only this mailbox\n"
+                        "  --between FIRST LAST     count only these days (YYYY-MM-DD)\n")},
     };
     return texts.value(command);
 }

@@ -14,6 +14,9 @@
 #include "pop3/TmsRemotePOP.h"
 #include "settings/GeneralOptions.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
@@ -620,8 +623,16 @@ void TestMainWindow::commandFailureShowsTheErrorBoxAndStopsTheAlarm()
     QCOMPARE(alarm, QList<bool>{false});
     QCOMPARE(f.messages.texts(Messages::Kind::UnexpectedError),
              QStringList{QStringLiteral("list index out of bounds")});
-    // Commands nobody provides yet do nothing but stop the alarm.
+    // Statistics stops the alarm too, then opens the statistics entry dialog.
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = dialog->objectName();
+            dialog->reject();
+        }
+    });
     f.main()->trayIcon()->action(QStringLiteral("Statistics1"))->trigger();
+    QCOMPARE(opened, QStringLiteral("frmChartMain"));
     QCOMPARE(alarm.size(), 2);
     QCOMPARE(f.messages.entries().size(), 1);
 }

@@ -8,6 +8,7 @@
 #include "classify/SpamSettings.h"
 #include "core/InstanceGuard.h"
 #include "core/Messages.h"
+#include "gui/activity/TfrmChartMain.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mailbox/GeneralSettingsFlow.h"
@@ -76,6 +77,11 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
                                  [this] { m_main->btLaunchClick(); }, [this] { m_main->btStatsClick(); }},
                                 m_main);
     m_main->setSettingsDialogs(m_general, m_spam);
+    m_main->setCommand(TfrmMain::Command::Stats, [this] {
+        const bool wasRunning = m_main->pauseCheckTrigger();
+        TfrmChartMain::showStatistics(m_store, m_folder, m_messages, m_main);
+        m_main->restoreCheckTrigger(wasRunning);
+    });
     m_help->installF1(m_general);
     m_help->installF1(m_spam);
 

@@ -29,6 +29,16 @@ QList<int> printedColumns(const TRuleTable &table)
 
 int print(QPrinter &printer, const TRuleTable &table, const QString &title, const QDateTime &when)
 {
+    const QList<int> columns = printedColumns(table);
+    return print(printer,
+                 {table.rows(), int(columns.size()),
+                  [&](int r, int c) { return table.cell(r, columns.at(c)); },
+                  [&](int c) { return columns.at(c) == table.hitsColumn(); }},
+                 title, when);
+}
+
+int print(QPrinter &printer, const Cells &cells, const QString &title, const QDateTime &when)
+{
     printer.setPageOrientation(QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -41,12 +51,11 @@ int print(QPrinter &printer, const TRuleTable &table, const QString &title, cons
     const int lineHeight = metrics.height() + metrics.leading() + 2;
     const int spacing = ColumnSpacing * painter.device()->logicalDpiX() / 72 / 4;
 
-    const QList<int> columns = printedColumns(table);
     QList<int> widths;
-    for (const int c : columns) {
+    for (int c = 0; c < cells.columns; ++c) {
         int width = 0;
-        for (int r = 0; r < table.rows(); ++r)
-            width = qMax(width, metrics.horizontalAdvance(table.cell(r, c)));
+        for (int r = 0; r < cells.rows; ++r)
+            width = qMax(width, metrics.horizontalAdvance(cells.text(r, c)));
         widths << width;
     }
     int gridWidth = 0;
@@ -58,7 +67,7 @@ int print(QPrinter &printer, const TRuleTable &table, const QString &title, cons
     const int top = page.top() + 3 * lineHeight;
     const int bottom = page.bottom() - 2 * lineHeight;
     const int rowsPerPage = qMax(1, (bottom - top) / lineHeight);
-    const int pages = qMax(1, (table.rows() + rowsPerPage - 1) / rowsPerPage);
+    const int pages = qMax(1, (cells.rows + rowsPerPage - 1) / rowsPerPage);
 
     const QString date = when.date().toString(QStringLiteral("dd/MM/yyyy"));
     const QString time = QLocale().toString(when.time(), QLocale::ShortFormat);
@@ -78,15 +87,14 @@ int print(QPrinter &printer, const TRuleTable &table, const QString &title, cons
         painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Page %1/%2").arg(pageNo).arg(pages));
 
-        for (int line = 0; line < rowsPerPage && row < table.rows(); ++line, ++row) {
+        for (int line = 0; line < rowsPerPage && row < cells.rows; ++line, ++row) {
             int x = left;
             const int y = top + line * lineHeight;
-            for (int i = 0; i < columns.size(); ++i) {
-                const int c = columns.at(i);
-                const Qt::Alignment align = c == table.hitsColumn() ? Qt::AlignRight : Qt::AlignLeft;
-                painter.drawText(QRect(x, y, widths.at(i), lineHeight), align | Qt::AlignVCenter,
-                                 table.cell(row, c));
-                x += widths.at(i) + spacing;
+            for (int c = 0; c < cells.columns; ++c) {
+                const Qt::Alignment align = cells.rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft;
+                painter.drawText(QRect(x, y, widths.at(c), lineHeight), align | Qt::AlignVCenter,
+                                 cells.text(row, c));
+                x += widths.at(c) + spacing;
             }
         }
     }
