@@ -3,6 +3,7 @@
 #include "AccountCommand.h"
 #include "CheckCommand.h"
 #include "ClassifyCommand.h"
+#include "CommandHelp.h"
 #include "StatsCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
@@ -64,6 +65,14 @@ const QList<Command> &commands()
 
 } // namespace
 
+QString synopsis(const QString &command)
+{
+    for (const Command &c : commands())
+        if (command == QLatin1String(c.name))
+            return QLatin1String(c.synopsis);
+    return QString();
+}
+
 int wrongUsage(QTextStream &err, const QString &command, const QString &problem)
 {
     err << (command.isEmpty() ? QStringLiteral("vexilo-cli: ") : "vexilo-cli " + command + ": ") << problem
@@ -100,7 +109,9 @@ QString usage()
     for (const Command &c : commands())
         text += QStringLiteral("  ") + QLatin1String(c.synopsis) + u'\n';
     text += QStringLiteral("\n--home DIR names the data folder (default: $VEXILO_HOME, then the user's data "
-                           "folder).\n");
+                           "folder).\n"
+                           "--help shows this text and --version the version; vexilo-cli help COMMAND "
+                           "explains a command.\n");
     return text;
 }
 
@@ -120,6 +131,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             out << usage();
             out.flush();
             return 0;
+        } else if (arg == u"--version" || arg == u"-V") {
+            out << CommandHelp::versionLine();
+            out.flush();
+            return 0;
         } else if (arg.startsWith(u'-')) {
             return wrongUsage(err, QString(), QStringLiteral("unknown option ") + arg);
         } else {
@@ -129,6 +144,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (i >= arguments.size())
         return wrongUsage(err, QString(), QStringLiteral("no command given"));
     const QString name = arguments.at(i);
+    if (name == u"help")
+        return CommandHelp::run(arguments.mid(i + 1), out, err);
+    if (CommandHelp::asked(arguments.mid(i + 1)) && !synopsis(name).isEmpty())
+        return CommandHelp::run({name}, out, err);
     for (const Command &c : commands()) {
         if (name == QLatin1String(c.name)) {
             const int status = c.run(DataFolder::resolve(home), arguments.mid(i + 1), out, err);

@@ -12,6 +12,9 @@ namespace Cli {
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
 QString usage();
+// A command's line in the usage ("classify [--explain] ..."); empty for a
+// name that is no command.
+QString synopsis(const QString &command);
 // "vexilo-cli COMMAND: problem" and the usage on err; returns 2.
 int wrongUsage(QTextStream &err, const QString &command, const QString &problem);
 // True, with "Vexilo is running" on err, while the window program works on

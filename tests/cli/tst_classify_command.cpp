@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/ClassifyCommand.h"
 #include "cli/Cli.h"
 
@@ -12,22 +13,6 @@ namespace {
 
 const QString Home = QStringLiteral(VEXILO_FIXTURES "/classify/home");
 const QString Messages = QStringLiteral(VEXILO_FIXTURES "/classify/messages");
-
-struct Result
-{
-    int status = -1;
-    QString out, err;
-};
-
-Result runCli(const QStringList &arguments)
-{
-    Result r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = Cli::run(arguments, out, err);
-    out.flush();
-    err.flush();
-    return r;
-}
 
 // Runs the vexilo-cli program itself with the data folder `home`.
 void runExecutable(QProcess &process, const QString &home, const QStringList &arguments)
@@ -64,7 +49,7 @@ private Q_SLOTS:
 
 void TestClassifyCommand::classifyListsTheFolderInNameOrderWithMarks()
 {
-    const Result r = runCli({"--home", Home, "classify", Messages, Messages + "/05-plain.eml"});
+    const CliResult r = runCli({"--home", Home, "classify", Messages, Messages + "/05-plain.eml"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.err, QString());
     QCOMPARE(r.out.split(u'\n'),
@@ -82,7 +67,7 @@ void TestClassifyCommand::classifyListsTheFolderInNameOrderWithMarks()
 void TestClassifyCommand::explainFollowsEachMessageWithItsReasons()
 {
     const QString file = Messages + "/03-known.eml";
-    Result r = runCli({"--home=" + Home, "classify", "--explain", "--mailbox", "2", file});
+    CliResult r = runCli({"--home=" + Home, "classify", "--explain", "--mailbox", "2", file});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out.split(u'\n'),
              QStringList({
@@ -105,7 +90,7 @@ void TestClassifyCommand::explainFollowsEachMessageWithItsReasons()
 void TestClassifyCommand::unreadableFileIsReportedAndTheOthersListed()
 {
     const QString missing = Messages + "/no-such-message.eml";
-    const Result r = runCli({"--home", Home, "classify", missing, Messages + "/05-plain.eml"});
+    const CliResult r = runCli({"--home", Home, "classify", missing, Messages + "/05-plain.eml"});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(missing), qPrintable(r.err));
     QCOMPARE(r.out.count(u'\n'), 1);
@@ -119,7 +104,7 @@ void TestClassifyCommand::ruleFileThatCannotBeLoadedGivesItsTextAndNoList()
     QVERIFY(subj.open(QIODevice::WriteOnly));
     subj.write("garbage\r\n");
     subj.close();
-    const Result r = runCli({"--home", home.path(), "classify", Messages});
+    const CliResult r = runCli({"--home", home.path(), "classify", Messages});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, "File contains no data or corrupt file " + home.filePath("subj.lst") + "\n");
@@ -128,7 +113,7 @@ void TestClassifyCommand::ruleFileThatCannotBeLoadedGivesItsTextAndNoList()
 void TestClassifyCommand::missingKnownListIsEmptyAndNothingIsWritten()
 {
     QTemporaryDir home;
-    const Result r = runCli({"--home", home.path(), "classify", Messages + "/03-known.eml"});
+    const CliResult r = runCli({"--home", home.path(), "classify", Messages + "/03-known.eml"});
     QCOMPARE(r.status, 0);
     QVERIFY(r.out.startsWith("1\t-1\t"));
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -150,7 +135,7 @@ void TestClassifyCommand::wrongCommandLineGivesUsage_data()
 void TestClassifyCommand::wrongCommandLineGivesUsage()
 {
     QFETCH(QStringList, arguments);
-    const Result r = runCli(arguments);
+    const CliResult r = runCli(arguments);
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QString());
     QVERIFY(r.err.contains("Usage: vexilo-cli [--home DIR] COMMAND"));

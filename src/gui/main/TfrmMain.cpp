@@ -9,6 +9,7 @@
 #include "core/DataFolder.h"
 #include "core/Messages.h"
 #include "mail/MessageList.h"
+#include "settings/AutostartEntry.h"
 #include "settings/GeneralOptions.h"
 #include "settings/SettingsStore.h"
 
@@ -60,7 +61,9 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
     QDir::setCurrent(m_ctx.folder.path());
 
     SettingsStore &store = m_ctx.store;
-    m_sysTray = store.flag(Keys::SysTray);
+    // A start at log-in goes to the tray whatever the setting says.
+    m_sysTray =
+        store.flag(Keys::SysTray) || QCoreApplication::arguments().contains(AutostartEntry::trayOption());
     const bool automatic = store.flag(Keys::Automatic);
     MainState &state = m_ctx.state;
     state.minutesLeft = store.integer(Keys::Minutes);

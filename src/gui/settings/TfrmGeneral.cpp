@@ -1,6 +1,7 @@
 #include "TfrmGeneral.h"
 
 #include "AlarmPlayer.h"
+#include "AutostartCheckBox.h"
 #include "HelpSystem.h"
 #include "core/DataFolder.h"
 #include "core/Messages.h"
@@ -378,6 +379,8 @@ QWidget *TfrmGeneral::buildStartUpPage()
                              "background.  Changes will not take effect until the next time you "
                              "launch Vexilo."),
               true));
+    layout->addSpacing(8);
+    layout->addWidget(cbAutostart = new AutostartCheckBox(p));
     layout->addStretch();
     return p;
 }
@@ -524,6 +527,7 @@ void TfrmGeneral::loadControls()
         RASComboBox->setCurrentIndex(v.ras);
     edCount->setText(v.count);
     cbSysTray->setChecked(v.sysTray);
+    cbAutostart->load();
     rbAsIs->setChecked(v.logNaming == LogNaming::AsIs);
     rbMonth->setChecked(v.logNaming == LogNaming::Month);
     rbQuarter->setChecked(v.logNaming == LogNaming::Quarter);
@@ -628,6 +632,8 @@ void TfrmGeneral::btOKClick()
 {
     runGuarded(m_ctx.messages, [this] {
         storeControls();
+        if (const QString failed = cbAutostart->apply(); !failed.isEmpty())
+            m_ctx.messages.error(failed);
         const std::optional<AccountError> error = m_flow.ok();
         loadControls();
         if (error) {

@@ -14,6 +14,7 @@ class GeneralOptions;
 class HelpSystem;
 class MailboxAccounts;
 class Messages;
+class AutostartCheckBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -132,6 +133,7 @@ private:
     QLineEdit *edAlarm = nullptr;
     QPushButton *sbTest = nullptr;
     QCheckBox *cbSysTray = nullptr;
+    AutostartCheckBox *cbAutostart = nullptr;
     QLineEdit *Edit1 = nullptr;
     QRadioButton *rbAsIs = nullptr;
     QRadioButton *rbMonth = nullptr;

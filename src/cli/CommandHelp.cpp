@@ -1,0 +1,87 @@
+#include "CommandHelp.h"
+
+#include "Cli.h"
+
+#include <QHash>
+
+namespace CommandHelp {
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    if (arguments.isEmpty()) {
+        out << Cli::usage();
+        out.flush();
+        return 0;
+    }
+    const QString &command = arguments.first();
+    if (arguments.size() > 1)
+        return Cli::wrongUsage(err, QStringLiteral("help"),
+                               QStringLiteral("unexpected argument ") + arguments.at(1));
+    const QString synopsis = Cli::synopsis(command);
+    if (synopsis.isEmpty())
+        return Cli::wrongUsage(err, QStringLiteral("help"), QStringLiteral("unknown command ") + command);
+    out << "Usage: vexilo-cli [--home DIR] " << synopsis << "\n\n" << details(command);
+    out.flush();
+    return 0;
+}
+
+bool asked(const QStringList &arguments)
+{
+    for (const QString &arg : arguments) {
+        if (arg == u"--")
+            return false;
+        if (arg == u"--help" || arg == u"-h")
+            return true;
+    }
+    return false;
+}
+
+QString details(const QString &command)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("classify"),
+         QStringLiteral(
+             "Marks saved messages as a mailbox check would, with the rules and options of the data\n"
+             "folder, and lists them: one tab-separated line per message with number, mark, size,\n"
+             "sender, real name, date and subject. A PATH may be a message file or a folder of\n"
+             "them. Nothing is written to disk.\n"
+             "\n"
+             "  --explain      follow each message with the reasons for its mark\n"
+             "  --mailbox N    judge the messages as mail for mailbox N (0 to 12)\n")},
+        {QStringLiteral("account"),
+         QStringLiteral("Sets up mailbox account N (1 to 12) as the general settings dialog would.\n"
+                        "\n"
+                        "  --server HOST[:PORT]  the POP3 server (port 995 means TLS from the first byte)\n"
+                        "  --user NAME           the user name on that server\n"
+                        "  --password-stdin      read the password from the first line of standard input\n"
+                        "  --check, --no-check   whether the mailbox takes part in checks\n")},
+        {QStringLiteral("accounts"),
+         QStringLiteral("Lists the accounts that have a server or a user name, one tab-separated line each:\n"
+                        "number, check flag (1 or 0), preferred (* or -), server, user name. Passwords are\n"
+                        "never shown.\n")},
+        {QStringLiteral("check"),
+         QStringLiteral("Checks a mailbox as an unattended check does and lists its messages as classify\n"
+                        "does.\n"
+                        "\n"
+                        "  --mailbox N    the mailbox to check (default: the preferred one)\n"
+                        "  --all          every ticked mailbox in turn; each line begins with the mailbox\n"
+                        "                 number and a tab, and a failed mailbox does not stop the others\n"
+                        "  --explain      follow each message with the reasons for its mark\n"
+                        "  --delete       then delete the marked messages and list the mailbox again\n")},
+        {QStringLiteral("stats"),
+         QStringLiteral("Writes the statistics of the activity log as tab-separated lines: the days, the\n"
+                        "times of day, the senders, the domains and the shares of each kind of mark.\n"
+                        "\n"
+                        "  --log FILE               the activity log (default: the one in the settings)\n"
+                        "  --mailbox NAME           count only this mailbox\n"
+                        "  --between FIRST LAST     count only these days (YYYY-MM-DD)\n")},
+    };
+    return texts.value(command);
+}
+
+QString versionLine()
+{
+    return QStringLiteral("vexilo-cli " VEXILO_VERSION "\n");
+}
+
+} // namespace CommandHelp

@@ -1,0 +1,111 @@
+#include "AutostartEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// An Exec argument as the desktop entry format wants it: quoted when it holds
+// a reserved character, with ", `, $ and \ escaped inside the quotes.
+QString execArgument(const QString &arg)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = arg.isEmpty();
+    for (const QChar c : arg)
+        quote = quote || reserved.contains(c);
+    QString text = arg;
+    // Field codes (%f, %u ...) are not meant: a literal % is written twice.
+    text.replace(u'%', QStringLiteral("%%"));
+    if (!quote)
+        return text;
+    QString quoted;
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    // Inside a value of the file format a backslash itself is escaped again.
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    return u'"' + quoted + u'"';
+}
+
+bool switchedOff(const QString &key, const QString &value)
+{
+    return (key == u"Hidden" && value == u"true") ||
+           (key == u"X-GNOME-Autostart-enabled" && value == u"false");
+}
+
+} // namespace
+
+AutostartEntry::AutostartEntry(QString program, QString file)
+    : m_program(std::move(program)), m_file(std::move(file))
+{}
+
+QString AutostartEntry::defaultFile()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart/vexilo.desktop");
+}
+
+QString AutostartEntry::trayOption()
+{
+    return QStringLiteral("--tray");
+}
+
+bool AutostartEntry::isEnabled() const
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == u"[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (inEntry && equals > 0 && switchedOff(line.left(equals).trimmed(), line.mid(equals + 1).trimmed()))
+            return false;
+    }
+    return true;
+}
+
+QString AutostartEntry::contents() const
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Vexilo\n"
+                          "Comment=Check the POP3 mailboxes for spam from the system tray\n"
+                          "Exec=") +
+           execArgument(m_program) + u' ' + trayOption() +
+           QStringLiteral("\n"
+                          "Icon=vexilo\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n");
+}
+
+bool AutostartEntry::setEnabled(bool on, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!on) {
+        QFile file(m_file);
+        if (file.exists() && !file.remove())
+            return fail(QStringLiteral("Unable to remove %1: %2").arg(m_file, file.errorString()));
+        return true;
+    }
+    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+        return fail(QStringLiteral("Unable to create the folder %1").arg(QFileInfo(m_file).absolutePath()));
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents().toUtf8()) < 0 || !file.commit())
+        return fail(QStringLiteral("Unable to write %1: %2").arg(m_file, file.errorString()));
+    return true;
+}
