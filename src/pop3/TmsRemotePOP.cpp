@@ -16,9 +16,9 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
-// The value of each "n value ..." line of LIST and UIDL (its first word after
-// the number), by message number.
-QHash<int, QByteArray> numbered(const QList<QByteArray> &lines)
+} // namespace
+
+QHash<int, QByteArray> TmsRemotePOP::numbered(const QList<QByteArray> &lines)
 {
     QHash<int, QByteArray> out;
     for (const QByteArray &line : lines) {
@@ -33,13 +33,12 @@ QHash<int, QByteArray> numbered(const QList<QByteArray> &lines)
     return out;
 }
 
-QString replyText(const Pop3Reply &reply)
+QString TmsRemotePOP::replyText(const Pop3Reply &reply)
 {
     return MailText::fromBytes(reply.status);
 }
 
-// "TOP n lines" for message index i: the header kept up to HeaderLimit.
-Pop3Command topCommand(int i, int bodyLines)
+Pop3Command TmsRemotePOP::topCommand(int i, int bodyLines)
 {
     Pop3Command top;
     top.line = "TOP " + QByteArray::number(i + 1) + ' ' + QByteArray::number(bodyLines);
@@ -48,8 +47,6 @@ Pop3Command topCommand(int i, int bodyLines)
     top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
     return top;
 }
-
-} // namespace
 
 TmsRemotePOP::TmsRemotePOP(QObject *parent)
     : QObject(parent), m_factory([] { return new SslPop3Socket; }), m_cache(&Pop3HeaderCache::shared())
@@ -442,136 +439,6 @@ void TmsRemotePOP::quitAndClose(bool strict, std::function<void()> next)
         next();
     };
     send(std::move(quit));
-}
-
-// ---- listing ---------------------------------------------------------------
-
-void TmsRemotePOP::startListing()
-{
-    Q_EMIT OnUpdatingInfo();
-    if (!m_running)
-        return;
-    m_info.clear();
-    m_sizes = QList<qint64>(m_statCount, 0);
-    m_uidls = QList<QByteArray>(m_statCount);
-    m_pending = QList<std::optional<TmsRemoteInfoItem>>(m_statCount);
-    m_announced = 0;
-    if (std::exchange(m_listingQueued, false))
-        return;
-    if (m_statCount == 0)
-        return planHeaders();
-    queueListing();
-}
-
-void TmsRemotePOP::queueListing()
-{
-    auto limit = [this] { return qint64(m_statCount) + 16; };
-    Pop3Command list;
-    list.line = "LIST";
-    list.kind = Pop3Command::Lines;
-    list.limitNow = limit;
-    list.tooLong = QStringLiteral("The server's message list is too long");
-    list.onReply = [this](const Pop3Reply &r) {
-        if (!r.ok)
-            return fail(Pop3Outcome::NegativeReply, replyText(r));
-        const auto sizes = numbered(r.lines);
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
-            if (it.key() <= m_statCount)
-                m_sizes[it.key() - 1] = it.value().toLongLong();
-    };
-    send(std::move(list));
-
-    Pop3Command uidl;
-    uidl.line = "UIDL";
-    uidl.kind = Pop3Command::Lines;
-    uidl.limitNow = limit;
-    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
-    uidl.onReply = [this](const Pop3Reply &r) {
-        // Without UIDL nothing is cached and deletion is verified by headers.
-        if (r.ok) {
-            const auto ids = numbered(r.lines);
-            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-                if (it.key() <= m_statCount)
-                    m_uidls[it.key() - 1] = it.value();
-        }
-        planHeaders();
-    };
-    send(std::move(uidl));
-}
-
-void TmsRemotePOP::planHeaders()
-{
-    for (int i = 0; i < m_statCount; ++i) {
-        const QByteArray &uidl = m_uidls.at(i);
-        if (!uidl.isEmpty()) {
-            if (const auto *known = m_cache->find(m_mailbox, uidl)) {
-                m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), known->lines, uidl, known->truncated);
-                continue;
-            }
-        }
-        Pop3Command top = topCommand(i, 1);
-        top.onReply = [this, i](const Pop3Reply &r) {
-            if (!r.ok)
-                return fail(Pop3Outcome::NegativeReply, replyText(r));
-            m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), r.lines, m_uidls.at(i), r.truncated);
-            announceReady();
-        };
-        send(std::move(top));
-    }
-    if (!KeepConnected) {
-        // A listing changes nothing on the server, so its QUIT can travel
-        // right behind the last TOP.
-        m_quitQueued = true;
-        Pop3Command quit;
-        quit.line = "QUIT";
-        quit.onReply = [this](const Pop3Reply &) {
-            dropConnection(false);
-            Q_EMIT OnClosed();
-            if (!m_running)
-                return;
-            Q_EMIT OnInfoUpdated();
-            if (m_running)
-                succeed();
-        };
-        send(std::move(quit));
-    }
-    announceReady();
-}
-
-void TmsRemotePOP::announceReady()
-{
-    const quint64 gen = m_generation;
-    while (m_running && gen == m_generation && m_announced < m_statCount && m_pending.at(m_announced)) {
-        m_info.append(std::move(*m_pending[m_announced]));
-        m_pending[m_announced].reset();
-        Q_EMIT OnNextInfoUpdated(m_announced++);
-    }
-    if (m_running && gen == m_generation && m_announced == m_statCount)
-        fetchDone();
-}
-
-void TmsRemotePOP::fetchDone()
-{
-    Pop3HeaderCache::Listing listing;
-    for (const auto &item : m_info.items())
-        if (!item.uidl().isEmpty())
-            listing.insert(item.uidl(), {item.rawLines(), item.headerTruncated()});
-    if (listing.isEmpty())
-        m_cache->forget(m_mailbox);
-    else
-        m_cache->store(m_mailbox, std::move(listing));
-
-    if (m_quitQueued) {
-        m_quitting = true;
-        Q_EMIT OnClosing();
-        return;
-    }
-    Q_EMIT OnInfoUpdated();
-    if (!m_running)
-        return;
-    succeed();
-    if (Connected())
-        m_idleTimer.start();
 }
 
 // ---- deleting and retrieving ----------------------------------------------

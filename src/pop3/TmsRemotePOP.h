@@ -105,9 +105,12 @@ private:
     void dropConnection(bool withEvents);
     void quitAndClose(bool strict, std::function<void()> next);
 
+    // Listing (TmsRemotePOPListing.cpp).
     void startListing();
     void queueListing();
     void planHeaders();
+    void queueTops();
+    void queueQuitAfterListing();
     void announceReady();
     void fetchDone();
 
@@ -119,6 +122,13 @@ private:
     void fail(Pop3Outcome::Kind kind, QString text);
     void failLater(Pop3Outcome::Kind kind, const QString &text);
     void finish(const Pop3Outcome &outcome);
+
+    // The value of each "n value ..." line of LIST and UIDL (its first word
+    // after the number), by message number.
+    static QHash<int, QByteArray> numbered(const QList<QByteArray> &lines);
+    static QString replyText(const Pop3Reply &reply);
+    // "TOP n lines" for message index i: the header kept up to HeaderLimit.
+    static Pop3Command topCommand(int i, int bodyLines);
 
     SocketFactory m_factory;
     Pop3HeaderCache *m_cache;
@@ -149,12 +159,17 @@ private:
     int m_replies = 0;
     std::function<void()> m_afterLogin;
 
-    // Listing.
+    // Listing. STAT's count is the server's word: what is kept grows with the
+    // lines the server actually sends, by message index, and only a bounded
+    // number of TOPs wait in the queue at a time.
+    static constexpr int TopsQueued = 2000;
     TmsRemoteInfo m_info;
-    QList<qint64> m_sizes;
-    QList<QByteArray> m_uidls;
-    QList<std::optional<TmsRemoteInfoItem>> m_pending;
+    QHash<int, qint64> m_sizes;
+    QHash<int, QByteArray> m_uidls;
+    QHash<int, TmsRemoteInfoItem> m_pending;
     int m_announced = 0;
+    int m_nextTop = 0;
+    int m_topsWaiting = 0;
 
     // Verification by headers.
     QHash<int, qint64> m_checkSizes;

@@ -208,12 +208,14 @@ void cipher(QByteArrayView bytes)
     const QString hex = QString::fromUtf8(cut < 0 ? bytes : bytes.sliced(cut + 1));
     TTextCipher::decipher(hex, QString::fromUtf8(key));
     TTextCipher::decipherBytes(hex, key);
-    if (!key.isEmpty()) {
-        const QByteArray clear = bytes.toByteArray();
-        const QString stored =
-            QString::fromLatin1(TTextCipher::encipherBytes(clear, key, quint8(bytes.size())));
-        require(TTextCipher::decipherBytes(stored, key) == clear, "deciphering undoes enciphering");
-    }
+    // A password is text without NUL (a line break is refused before it is
+    // stored): its UTF-8 never holds the bytes 0 and 255, which the cipher
+    // cannot tell apart.
+    QString password = QString::fromUtf8(bytes);
+    password.remove(QChar(0));
+    const QString stored = TTextCipher::encipher(password, QString::fromUtf8(key), quint8(bytes.size()));
+    require(TTextCipher::decipher(stored, QString::fromUtf8(key)) == password,
+            "deciphering undoes enciphering");
 }
 
 void pop3(QByteArrayView bytes)
