@@ -5,12 +5,17 @@
 #include "PictureButton.h"
 #include "TfrmWhichMailbox.h"
 #include "core/DateText.h"
+#include "classify/SpamSettings.h"
+#include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void letterKeysRunCommands();
     void letterKeysActOnTheRowsTheUserSelected();
     void markPicturesStayReadableOnASelectedRow();
+    void markForDeletionMakesDeleteRulesFromTheSelection();
     void buttonCaptionsBreakAtSpacesOnly();
     void whichMailboxOpensCentredOnTheScreen();
     void lastColumnReachesTheEdgeAndAnEmptyListNeverScrolls();
@@ -479,6 +485,42 @@ void TestMainWindow::letterKeysActOnTheRowsTheUserSelected()
     for (Qt::Key key : {Qt::Key_M, Qt::Key_R, Qt::Key_D})
         QTest::keyClick(view, key);
     QCOMPARE(seen, (QList<QList<int>>{{0}, {0}, {0}}));
+}
+
+void TestMainWindow::markForDeletionMakesDeleteRulesFromTheSelection()
+{
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    for (const char *subject : {"Re: Fwd: Cheap stuff", "Lunch", "Cheap stuff again"})
+        f.main()->messageList()->append(row(QString::fromLatin1(subject)));
+    MessageListView *view = f.main()->listView();
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<TfrmMarkForDeletion *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Mark e-mail for deletion"));
+        auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("sgMessages"));
+        QCOMPARE(grid->rowCount(), 250);
+        for (int c = 0; c < 3; ++c)
+            offered << grid->item(0, c)->text() << grid->item(1, c)->text();
+        // Only the subject rule is wanted.
+        dialog->findChild<QCheckBox *>(QStringLiteral("cbFrom"))->setChecked(false);
+        dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+    });
+    f.main()->findChild<QAction *>(QStringLiteral("AddMessages1"))->trigger();
+    QCOMPARE(offered, (QStringList{"Subject", "Cheap stuff", "From", "someone@example.org", "Real name", ""}));
+    const TRuleTable &subjects = f.program->spamSettings().gridSubject();
+    QCOMPARE(subjects.cell(1, subjects.whatColumn()), QStringLiteral("Contains"));
+    QCOMPARE(subjects.cell(1, subjects.whatColumn() + 1), QStringLiteral("Cheap stuff"));
+    // The list was marked again: both cheap messages now go.
+    QCOMPARE(f.main()->messageList()->mark(0), 0);
+    QCOMPARE(f.main()->messageList()->mark(1), -1);
+    QCOMPARE(f.main()->messageList()->mark(2), 0);
+    QVERIFY(QFile::exists(f.home.filePath(QStringLiteral("subj.lst"))));
 }
 
 void TestMainWindow::markPicturesStayReadableOnASelectedRow()

@@ -10,9 +10,11 @@
 #include "classify/DomainCheck.h"
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
+#include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
 #include "mailbox/ClassifierMarking.h"
+#include "mailbox/ListRuleCommands.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
@@ -91,6 +93,44 @@ void MailboxSession::plugCommands()
     connect(&main, &TfrmMain::cancelRequested, &c, &MailboxController::cancel);
     connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
     connect(&main, &TfrmMain::automaticModeChanged, this, [this](bool on) { m_log->writeModeChange(on); });
+    plugRuleCommands();
+}
+
+// The list's pop-up commands that make rules from the selected messages.
+void MailboxSession::plugRuleCommands()
+{
+    TfrmMain &main = *m_program.mainWindow();
+    m_ruleCommands = std::make_unique<ListRuleCommands>(
+        ListRuleCommands::Parts{*main.messageList(), m_program.spamSettings(), m_program.messages(),
+                                [this] { m_controller->NadaSelected(); }, [this] { autoMark(); }});
+    using Command = TfrmMain::Command;
+    using Rows = QList<int>;
+    const auto plug = [this, &main](Command command, void (ListRuleCommands::*handler)(const Rows &)) {
+        main.setCommand(command, [this, &main, handler] {
+            // The list is not to be read while a check fills it.
+            if (!m_controller->isBusy())
+                (m_ruleCommands.get()->*handler)(main.selectedRows());
+        });
+    };
+    plug(Command::AddSenderToExceptions, &ListRuleCommands::AddtoExceptions1Click);
+    plug(Command::AddDomainToSpam, &ListRuleCommands::Addselectedsendersdomaintospamlist1Click);
+    plug(Command::AddCountryToSpam, &ListRuleCommands::Addcountrytospamlist1Click);
+    main.setCommand(Command::AddMessagesToSpam, [this, &main] {
+        if (m_controller->isBusy())
+            return;
+        m_ruleCommands->AddtoSPAMlist1Click(
+            main.selectedRows(),
+            [&main](const QList<RuleMaker::DeletionRow> &offered)
+                -> std::optional<ListRuleCommands::DeletionAnswer> {
+                const bool wasRunning = main.pauseCheckTrigger();
+                TfrmMarkForDeletion dialog(offered, &main);
+                const bool ok = dialog.exec() == QDialog::Accepted;
+                main.restoreCheckTrigger(wasRunning);
+                if (!ok)
+                    return std::nullopt;
+                return ListRuleCommands::DeletionAnswer{dialog.rows(), dialog.choice()};
+            });
+    });
 }
 
 void MailboxSession::autoMark()

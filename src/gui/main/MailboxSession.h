@@ -8,6 +8,7 @@
 class ActivityLog;
 class CaresResolver;
 class Classifier;
+class ListRuleCommands;
 class ClassifierMarking;
 class DomainCheck;
 class MailboxController;
@@ -35,6 +36,7 @@ public:
 
 private:
     void plugCommands();
+    void plugRuleCommands();
     void useDnsServer();
     void autoMark();
     void launchMailProgram();
@@ -52,4 +54,5 @@ private:
     TfrmRetrieving *m_progress;
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
+    std::unique_ptr<ListRuleCommands> m_ruleCommands;
 };
