@@ -3,8 +3,10 @@
 
 #include "mail/MessageList.h"
 #include "settings/MailboxAccounts.h"
+#include "settings/SettingsKeys.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -85,6 +87,58 @@ private Q_SLOTS:
         const QByteArray text = log.readAll();
         QCOMPARE(text.count("DELETE SPAM on "), 2);
         QCOMPARE(text.count("MAIL CHECK "), 2);
+    }
+
+    // Automatic mode from the tray: the tick that ends the count visits the
+    // ticked mailboxes unattended and stops, with the window shown, at the
+    // first one holding marked messages.
+    void automaticTickVisitsTheMailboxesAndStopsAtMarkedMail()
+    {
+        DovecotServer first(QStringLiteral("ann"), QStringLiteral("pw1"));
+        DovecotServer second(QStringLiteral("bob"), QStringLiteral("pw2"));
+        QVERIFY2(first.start({message("carl@example.net", "minutes")}), qPrintable(first.errorString()));
+        QVERIFY2(second.start({message("x@spam.test", "cheap offer"), message("Ann <ann@example.org>", "lunch")}),
+                 qPrintable(second.errorString()));
+        // One certificate file for both: the test trusts each server's own.
+        QTemporaryDir certs;
+        QFile ca(certs.filePath(QStringLiteral("ca.pem")));
+        QVERIFY(ca.open(QIODevice::WriteOnly));
+        for (const DovecotServer *s : {&first, &second}) {
+            QFile cert(s->certificateFile());
+            QVERIFY(cert.open(QIODevice::ReadOnly));
+            ca.write(cert.readAll());
+        }
+        ca.close();
+        qputenv("VEXILO_CA_FILE", ca.fileName().toLocal8Bit());
+
+        ProgramFixture f(true);
+        writeFile(f.home.filePath("subj.lst"), "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        {
+            SettingsStore store(f.settingsFile());
+            markNewStore(store);
+            MailboxAccounts accounts;
+            accounts.setAccount({1, first.address(), QStringLiteral("ann"), QStringLiteral("pw1"), true});
+            accounts.setAccount({2, second.address(), QStringLiteral("bob"), QStringLiteral("pw2"), true});
+            QVERIFY(!accounts.saveServerSettings(store));
+            store.setFlag(Keys::SysTray, true);
+            store.setFlag(Keys::Automatic, true);
+            store.setInteger(Keys::Minutes, 1);
+            store.setText(Keys::AlarmFile, f.home.filePath("no-such.wav"));
+        }
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        QVERIFY(!f.main()->isVisible()); // in the tray
+        QVERIFY(f.main()->checkTrigger()->isActive());
+        QVERIFY(f.main()->trayIcon()->isAnimated());
+
+        f.main()->tmCheckForMailTimer();
+        QTRY_VERIFY(f.main()->isVisible());
+        QTRY_COMPARE(f.main()->windowTitle(), QStringLiteral("Vexilo - MailBox bob - 2 messages"));
+        QCOMPARE(f.main()->currentMailbox(), 2);
+        QCOMPARE(f.main()->messageList()->mark(0), 0);
+        QTRY_VERIFY(f.main()->checkTrigger()->isActive());
+        QVERIFY(!f.main()->unattended());
+        QCOMPARE(second.messages().size(), 2); // nothing deleted without the user
+        QVERIFY(f.messages.entries().isEmpty());
     }
 };
 

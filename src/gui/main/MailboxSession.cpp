@@ -1,5 +1,6 @@
 #include "MailboxSession.h"
 
+#include "AlarmPlayer.h"
 #include "MainWindowUi.h"
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
@@ -13,18 +14,20 @@
 #include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "mailbox/AutomaticCheck.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
 
+#include <QApplication>
 #include <QProcess>
 
 MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     : QObject(parent), m_program(program), m_client(std::make_unique<TmsRemotePOP>()),
       m_pop3(std::make_unique<Pop3Adapter>(*m_client)), m_domains(std::make_unique<DomainCheck>()),
-      m_log(std::make_unique<ActivityLog>(program.messages()))
+      m_log(std::make_unique<ActivityLog>(program.messages())), m_alarm(new AlarmPlayer(this))
 {
     TfrmMain &main = *program.mainWindow();
     m_client->MessageDirectory = program.folder().path();
@@ -94,6 +97,31 @@ void MailboxSession::plugCommands()
     connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
     connect(&main, &TfrmMain::automaticModeChanged, this, [this](bool on) { m_log->writeModeChange(on); });
     plugRuleCommands();
+    plugAutomaticCheck();
+}
+
+void MailboxSession::plugAutomaticCheck()
+{
+    TfrmMain &main = *m_program.mainWindow();
+    m_automatic = std::make_unique<AutomaticCheck>(
+        AutomaticCheck::Parts{*m_controller, *m_pop3, m_program.accounts(), m_program.options(),
+                              *main.messageList(), main.state(), *m_ui});
+    main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
+    main.setAlarmPlayer([this](bool on) { playAlarm(on); });
+}
+
+// The alarm: the sound file of the general settings (its first 200
+// characters), looping while "Repeat" is ticked; the system's beep when the
+// file is missing. The user's next command stops it.
+void MailboxSession::playAlarm(bool on)
+{
+    if (!on) {
+        m_alarm->stop();
+        return;
+    }
+    const GeneralValues &v = m_program.options().values();
+    if (!m_alarm->play(v.alarmFile.left(200), v.repeat))
+        QApplication::beep();
 }
 
 // The list's pop-up commands that make rules from the selected messages.

@@ -6,6 +6,8 @@
 #include <memory>
 
 class ActivityLog;
+class AlarmPlayer;
+class AutomaticCheck;
 class CaresResolver;
 class Classifier;
 class ListRuleCommands;
@@ -33,10 +35,13 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    AutomaticCheck &automatic() { return *m_automatic; }
 
 private:
     void plugCommands();
     void plugRuleCommands();
+    void plugAutomaticCheck();
+    void playAlarm(bool on);
     void useDnsServer();
     void autoMark();
     void launchMailProgram();
@@ -55,4 +60,6 @@ private:
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
+    std::unique_ptr<AutomaticCheck> m_automatic;
+    AlarmPlayer *m_alarm;
 };

@@ -1,8 +1,8 @@
 #include "MainWindowUi.h"
 
+#include "MessageListView.h"
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
-#include "MessageListView.h"
 #include "TfrmWhichMailbox.h"
 #include "TrayIcon.h"
 #include "settings/GeneralOptions.h"
@@ -126,4 +126,32 @@ void MainWindowUi::exitWhenEmpty()
 void MainWindowUi::launchMailProgram()
 {
     m_main.btLaunchClick();
+}
+
+void MainWindowUi::setCaption(const QString &caption)
+{
+    m_main.setWindowTitle(caption);
+}
+void MainWindowUi::copyCaption()
+{
+    m_main.copyCaptionToTitleAndHint();
+}
+void MainWindowUi::updateAutomaticCaptions(bool automatic, int minutes)
+{
+    m_main.UpdateAutomaticCaptions(automatic, minutes);
+}
+void MainWindowUi::setTriggerActive(bool on)
+{
+    if (on)
+        m_main.checkTrigger()->start();
+    else
+        m_main.checkTrigger()->stop();
+}
+void MainWindowUi::showApplication()
+{
+    m_main.showApplication();
+}
+void MainWindowUi::playAlarm()
+{
+    m_main.playAlarmSound(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mailbox/AutomaticCheck.h"
 #include "mailbox/MailboxUi.h"
 
 class GeneralOptions;
@@ -9,8 +10,8 @@ class TfrmMain;
 class TfrmRetrieving;
 
 // The main window, its progress window and the mailbox choice as the
-// workflows see them.
-class MainWindowUi : public MailboxUi
+// workflows and automatic checking see them.
+class MainWindowUi : public MailboxUi, public AutomaticUi
 {
 public:
     MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
@@ -40,6 +41,13 @@ public:
     std::optional<int> chooseMailbox(int preset) override;
     void exitWhenEmpty() override;
     void launchMailProgram() override;
+
+    void setCaption(const QString &caption) override;
+    void copyCaption() override;
+    void updateAutomaticCaptions(bool automatic, int minutes) override;
+    void setTriggerActive(bool on) override;
+    void showApplication() override;
+    void playAlarm() override;
 
 private:
     TfrmMain &m_main;

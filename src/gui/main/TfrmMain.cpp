@@ -368,6 +368,12 @@ void TfrmMain::UpdateAutomaticCaptions(bool automatic, int minutes)
     UpdateTrayIcons(automatic);
 }
 
+void TfrmMain::copyCaptionToTitleAndHint()
+{
+    m_lblTitle->setText(windowTitle());
+    m_tray->setHint(windowTitle());
+}
+
 void TfrmMain::UpdateTrayIcons(bool automatic)
 {
     m_tray->setAnimated(automatic);

@@ -127,6 +127,9 @@ public Q_SLOTS:
     void playAlarmSound(bool on);
     void UpdateAutomaticCaptions(bool automatic, int minutes);
     void UpdateTrayIcons(bool automatic);
+    // The window caption, as a step of automatic checking set it, copied to
+    // the title label and the tray hint.
+    void copyCaptionToTitleAndHint();
     // Brings the window forward, also out of the tray; hides it to the tray
     // (only where a tray is in use).
     void showApplication();
