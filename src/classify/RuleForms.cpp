@@ -192,7 +192,7 @@ void writeSubject(TRuleTable &table, int row, const SubjectRule &rule)
 QString validateSubject(const SubjectRule &rule)
 {
     if (takesText(rule.op) && MatchText::isBlank(rule.text))
-        return QStringLiteral("The subject text cannot be left blank.");
+        return BlankText::Subject;
     return {};
 }
 
@@ -220,7 +220,7 @@ void writeSender(TRuleTable &table, int row, const SenderRule &rule)
 QString validateSender(const SenderRule &rule)
 {
     if (takesText(rule.op) && MatchText::isBlank(rule.text))
-        return QStringLiteral("The Sender field cannot be left blank.");
+        return BlankText::Sender;
     return {};
 }
 
@@ -286,9 +286,9 @@ void writeHeader(TRuleTable &table, int row, HeaderRule &rule)
 QString validateHeader(const HeaderRule &rule)
 {
     if (rule.kind == HeaderRule::Header && rule.header.isEmpty())
-        return QStringLiteral("The header text cannot be blank");
+        return BlankText::Header;
     if (rule.kind == HeaderRule::To && rule.to.isEmpty())
-        return QStringLiteral("The TO field cannot be blank");
+        return BlankText::To;
     return {};
 }
 
@@ -350,13 +350,13 @@ QString validateExcept(const ExceptRule &rule)
 {
     switch (rule.kind) {
     case ExceptRule::Email:
-        return rule.email.isEmpty() ? QStringLiteral("The email line cannot be blank") : QString();
+        return rule.email.isEmpty() ? BlankText::Email : QString();
     case ExceptRule::Domain:
-        return rule.domain.isEmpty() ? QStringLiteral("The domain line cannot be blank") : QString();
+        return rule.domain.isEmpty() ? BlankText::Domain : QString();
     case ExceptRule::Line:
         break;
     }
-    return rule.text.isEmpty() ? QStringLiteral("The subject line cannot be blank") : QString();
+    return rule.text.isEmpty() ? BlankText::Line : QString();
 }
 
 } // namespace RuleForms

@@ -38,6 +38,18 @@ const QStringList &exceptLines();
 // Separates the address of a "To does not contain" rule from its mailbox number.
 inline const QString MailboxMarker = QStringLiteral(" - MailBox #");
 
+// What the editors say when a field that needs a text is left blank; the
+// grids refuse an emptied Matches cell with the same words.
+namespace BlankText {
+inline const QString Subject = QStringLiteral("The subject text cannot be left blank.");
+inline const QString Sender = QStringLiteral("The Sender field cannot be left blank.");
+inline const QString Header = QStringLiteral("The header text cannot be blank");
+inline const QString To = QStringLiteral("The TO field cannot be blank");
+inline const QString Email = QStringLiteral("The email line cannot be blank");
+inline const QString Domain = QStringLiteral("The domain line cannot be blank");
+inline const QString Line = QStringLiteral("The subject line cannot be blank");
+} // namespace BlankText
+
 struct SubjectRule
 {
     int op = 0;

@@ -1,5 +1,8 @@
 #include "RuleGridOps.h"
 
+#include "MatchText.h"
+#include "RuleForms.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -102,9 +105,48 @@ bool acceptsCellText(Kind kind, int column, const QString &text)
 {
     if (column == (kind == Kind::Except ? 4 : 5))
         return isValidHits(text);
-    if (kind == Kind::Except && column == 2)
-        return !text.isEmpty();
     return true;
+}
+
+QString blankPatternRefusal(const TRuleTable &table, int row, int column, const QString &text)
+{
+    using namespace RuleForms;
+    // Only an edit of the Matches cell or of what decides whether the row
+    // needs one is refused: a loaded rule without its pattern keeps taking
+    // edits of its other cells.
+    const int matches = emphasisColumn(table.kind());
+    const int first = table.kind() == Kind::Except ? 0 : matches - 1;
+    if (column < first || column > matches)
+        return {};
+    QStringList cells = table.rowCells(row);
+    cells[column] = text;
+    const auto takesPattern = [](const QString &label) {
+        return MatchText::needsPattern(MatchText::opFromLabel(label));
+    };
+    // The subject and sender editors refuse a blank text, the header and
+    // white-list editors an empty one.
+    switch (table.kind()) {
+    case Kind::Subject:
+        return takesPattern(cells.at(1)) && MatchText::isBlank(cells.at(2)) ? BlankText::Subject : QString();
+    case Kind::From:
+        return takesPattern(cells.at(2)) && MatchText::isBlank(cells.at(3)) ? BlankText::Sender : QString();
+    case Kind::Header:
+        if (!cells.at(2).isEmpty())
+            return {};
+        if (cells.at(1) == u"To does not contain")
+            return BlankText::To;
+        return cells.at(1) == u"Sender" || takesPattern(cells.at(1)) ? BlankText::Header : QString();
+    case Kind::Except:
+        break;
+    }
+    const QString &what = cells.at(0);
+    if (!cells.at(2).isEmpty() || (what.isEmpty() && !takesPattern(cells.at(1))))
+        return {};
+    if (what == u"E-mail address")
+        return BlankText::Email;
+    if (what == u"Domain name")
+        return BlankText::Domain;
+    return BlankText::Line;
 }
 
 Emphasis emphasis(const TRuleTable &table, int row, int column)

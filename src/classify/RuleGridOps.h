@@ -24,9 +24,15 @@ QString widthSection(TRuleTable::Kind kind);
 
 // A hit count typed in place: decimal digits only, at most 2147483647.
 bool isValidHits(const QString &text);
-// Whether an in-place edit of a cell may take this text. An empty white-list
-// match would accept every message and so switch filtering off.
+// Whether an in-place edit of a cell may take this text (a hit count must
+// be one); refused silently.
 bool acceptsCellText(TRuleTable::Kind kind, int column, const QString &text);
+// The rule editors' text for a blank entry when putting `text` into the cell
+// would leave the row with an operator that takes a pattern and an empty
+// Matches cell, else empty. Such a rule would match every text ("Starts
+// with" nothing) or none; a white-list row would accept every message. Rows
+// whose operator tests the text's form ("Is blank") need no pattern.
+QString blankPatternRefusal(const TRuleTable &table, int row, int column, const QString &text);
 
 enum class Emphasis { None, Bold, Blue };
 // Bold for a deleting rule's matches cell (every white-list row), blue for a

@@ -114,6 +114,10 @@ void RuleIndex::add(int id, Op op, const QString &pattern, bool caseSensitive)
     case Op::Contains:
         if (p.isEmpty())
             return; // never matches
+        if (p.size() > LongPattern) {
+            side.longContains.emplace_back(p, id);
+            return;
+        }
         if (!side.contains)
             side.contains = std::make_unique<Automaton>();
         side.contains->add(p, id);
@@ -169,6 +173,10 @@ void RuleIndex::querySide(const Side &side, QStringView text, std::vector<int> &
 {
     if (side.contains)
         side.contains->scan(text, [&](const std::vector<int> &ids) { push(ids, out); });
+    for (const auto &[pattern, id] : side.longContains) {
+        if (text.contains(pattern))
+            push({id}, out);
+    }
     if (!side.words.empty()) {
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -209,8 +217,8 @@ void RuleIndex::query(QStringView text, QStringView structText, std::vector<int>
         std::fill(m_seen.begin(), m_seen.end(), 0);
         m_stamp = 1;
     }
-    if (m_sides[1].contains || !m_sides[1].words.empty() || !m_sides[1].equals.empty() ||
-        !m_sides[1].prefixes.empty() || !m_sides[1].suffixes.empty())
+    if (m_sides[1].contains || !m_sides[1].longContains.empty() || !m_sides[1].words.empty() ||
+        !m_sides[1].equals.empty() || !m_sides[1].prefixes.empty() || !m_sides[1].suffixes.empty())
         querySide(m_sides[1], text, out);
     const QString folded = MatchText::fold(text);
     querySide(m_sides[0], folded, out);

@@ -80,9 +80,14 @@ private:
             return it == patterns.end() ? nullptr : &it->second;
         }
     };
+    // The automaton takes a node per character of a pattern: a pattern
+    // longer than this (a damaged file's megabyte line) is searched for
+    // directly instead.
+    static constexpr qsizetype LongPattern = 1024;
     struct Side
     {
         std::unique_ptr<Automaton> contains;
+        std::vector<std::pair<QString, int>> longContains;
         Table words;
         Table equals;
         std::map<qsizetype, LengthTable> prefixes;

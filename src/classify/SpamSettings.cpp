@@ -42,24 +42,12 @@ QString SpamSettings::readSettings()
         case TRuleTable::LoadResult::Ok:
             break;
         }
-        if (table->kind() != TRuleTable::Except) {
-            for (int row = 1; row < table->rows(); ++row)
-                table->CheckGridAdv(row, table->cell(row, 4) == u"Yes");
-            if (table->cols() > 6)
-                table->removeColumnsFrom(6);
-        } else {
-            if (table->cols() > 7)
-                table->removeColumnsFrom(7);
-            if (table->cols() < 6) {
-                // An older five-column file gains the picture and index columns.
-                if (table->cols() < 5)
-                    table->setSize(5, table->rows());
-                table->insertEmptyColumns(5, 2);
-            } else if (table->cols() == 6) {
-                table->insertEmptyColumns(6, 1);
-            }
-            for (int row = 1; row < table->rows(); ++row)
+        // The table has its standard columns whatever the file declared.
+        for (int row = 1; row < table->rows(); ++row) {
+            if (table->kind() == TRuleTable::Except)
                 table->setPicture(row, table->exceptPictureIndex(row));
+            else
+                table->CheckGridAdv(row, table->cell(row, 4) == u"Yes");
         }
     }
     IniFile ini;

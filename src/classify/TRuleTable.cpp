@@ -64,14 +64,24 @@ QString TRuleTable::cell(int row, int col) const
 {
     if (row < 0 || row >= rows() || col < 0 || col >= cols())
         return {};
-    return m_cells.at(row).at(col);
+    return m_cells.at(row).value(col);
+}
+
+QStringList TRuleTable::rowCells(int row) const
+{
+    QStringList cells = m_cells.value(row);
+    cells.resize(cols());
+    return cells;
 }
 
 void TRuleTable::setCell(int row, int col, const QString &text)
 {
-    if (row < 0 || row >= rows() || col < 0 || col >= cols() || m_cells.at(row).at(col) == text)
+    if (row < 0 || row >= rows() || col < 0 || col >= cols() || cell(row, col) == text)
         return;
-    m_cells[row][col] = text;
+    QStringList &cells = m_cells[row];
+    if (cells.size() <= col)
+        cells.resize(cols());
+    cells[col] = text;
     if (col != hitsColumn())
         touchRules();
     if (row == 0)
@@ -119,29 +129,10 @@ void TRuleTable::setSize(int newCols, int newRows)
     m_widths.resize(newCols, DefaultWidth);
     m_cells.resize(newRows);
     m_pictures.resize(newRows, -1);
-    for (QStringList &row : m_cells)
-        row.resize(newCols);
-    endResetModel();
-    touchRules();
-}
-
-void TRuleTable::removeColumnsFrom(int col)
-{
-    if (col >= 1 && col < cols())
-        setSize(col, rows());
-}
-
-void TRuleTable::insertEmptyColumns(int at, int count)
-{
-    if (count <= 0 || at < 0 || at > cols())
-        return;
-    beginResetModel();
     for (QStringList &row : m_cells) {
-        for (int i = 0; i < count; ++i)
-            row.insert(at, QString());
+        if (row.size() > newCols)
+            row.resize(newCols);
     }
-    for (int i = 0; i < count; ++i)
-        m_widths.insert(at, DefaultWidth);
     endResetModel();
     touchRules();
 }
@@ -150,9 +141,7 @@ void TRuleTable::insertRuleRow(int row)
 {
     row = qBound(1, row, rows());
     beginInsertRows({}, row - 1, row - 1);
-    QStringList cells;
-    cells.resize(cols());
-    m_cells.insert(row, cells);
+    m_cells.insert(row, QStringList());
     m_pictures.insert(row, -1);
     endInsertRows();
     touchRules();
@@ -179,7 +168,6 @@ void TRuleTable::clearRules()
     m_cells.resize(2);
     m_pictures.resize(2);
     m_cells[1] = QStringList();
-    m_cells[1].resize(cols());
     m_pictures[1] = -1;
     endResetModel();
     touchRules();
@@ -207,18 +195,41 @@ void TRuleTable::fillRow(int row, const QStringList &cells)
         setPicture(row, exceptPictureIndex(row));
 }
 
+int TRuleTable::firstRowWithoutWhat() const
+{
+    if (m_whatVersion != m_ruleVersion) {
+        m_whatVersion = m_ruleVersion;
+        m_firstWithoutWhat = 1;
+        while (m_firstWithoutWhat < rows() && !cell(m_firstWithoutWhat, whatColumn()).isEmpty())
+            ++m_firstWithoutWhat;
+    }
+    return m_firstWithoutWhat;
+}
+
+bool TRuleTable::isTested(int row) const
+{
+    if (row < 1 || row >= rows())
+        return false;
+    if (m_kind == Except)
+        return !cell(row, whatColumn()).isEmpty();
+    return row < firstRowWithoutWhat();
+}
+
+QString TRuleTable::untestedReason(int row) const
+{
+    if (isTested(row) || row < 1 || row >= rows())
+        return {};
+    if (m_kind == Except || row == firstRowWithoutWhat())
+        return QStringLiteral("Not tested: this row has no \"What\"") +
+               (m_kind == Except ? QStringLiteral(".") : QStringLiteral(", and the rules end here."));
+    return QStringLiteral("Not tested: the rules end at the row above that has no \"What\".");
+}
+
 int TRuleTable::appendRule(const QStringList &cells)
 {
-    int row = rows() - 1;
-    const bool onlyEmptyRow = rows() == 2 && cell(1, 1).isEmpty();
-    if (!onlyEmptyRow && !isEmptyRuleRow(row)) {
-        row = rows();
+    const int row = firstRowWithoutWhat();
+    if (row >= rows() || !isEmptyRuleRow(row))
         insertRuleRow(row);
-    } else {
-        // Fill the empty rows above it too, so no empty "What" stays above it.
-        while (row > 1 && isEmptyRuleRow(row - 1))
-            --row;
-    }
     fillRow(row, cells);
     return row;
 }
@@ -244,11 +255,9 @@ void TRuleTable::BumpUpGrid(int row)
     if (row < 1 || row >= rows())
         return;
     const int col = hitsColumn();
-    QString &text = m_cells[row][col];
     bool ok = false;
-    const qlonglong count = text.toLongLong(&ok);
-    text = QString::number((ok ? count : 0) + 1);
-    Q_EMIT dataChanged(index(row - 1, col), index(row - 1, col), {Qt::DisplayRole});
+    const qlonglong count = cell(row, col).toLongLong(&ok);
+    setCell(row, col, QString::number((ok ? count : 0) + 1));
 }
 
 void TRuleTable::SetGridHeadings()
@@ -281,17 +290,19 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
         newRows <= 0 || newCols > MaxColumns || newRows > MaxRows)
         return LoadResult::Corrupt;
 
+    // Cells of columns past the table's own are dropped when a table is
+    // loaded anyway; keeping them out from the start bounds the memory a
+    // damaged file can take. Rows the file never names hold no cells.
+    const int keptCols = qMin(newCols, standardColumns());
     QList<QStringList> cells(newRows);
-    for (QStringList &row : cells)
-        row.resize(newCols);
-    QList<int> widths(newCols, DefaultWidth);
+    QList<int> widths(standardColumns(), DefaultWidth);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.startsWith(u"cw")) {
             const qsizetype comma = line.indexOf(QLatin1Char(','));
             int col = -1, width = 0;
             if (comma > 2 && parseInt(QStringView(line).mid(2, comma - 2), col) &&
-                parseInt(QStringView(line).mid(comma + 1), width) && col >= 0 && col < newCols)
+                parseInt(QStringView(line).mid(comma + 1), width) && col >= 0 && col < keptCols)
                 widths[col] = width;
             continue;
         }
@@ -301,18 +312,20 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
         if (second < 0 || !parseInt(QStringView(line).left(first), col) ||
             !parseInt(QStringView(line).mid(first + 1, second - first - 1), row))
             continue;
-        if (col >= 0 && col < newCols && row >= 0 && row < newRows)
-            cells[row][col] = unescapeCell(line.mid(second + 1));
+        if (col >= 0 && col < keptCols && row >= 0 && row < newRows) {
+            QStringList &cellsOfRow = cells[row];
+            if (cellsOfRow.isEmpty())
+                cellsOfRow.resize(standardColumns());
+            cellsOfRow[col] = unescapeCell(line.mid(second + 1));
+        }
     }
 
     beginResetModel();
     m_cells = std::move(cells);
     m_widths = std::move(widths);
-    m_pictures = QList<int>(qMax(newRows, 2), -1);
-    if (m_cells.size() < 2) {
+    if (m_cells.size() < 2)
         m_cells.resize(2);
-        m_cells[1].resize(newCols);
-    }
+    m_pictures = QList<int>(m_cells.size(), -1);
     endResetModel();
     touchRules();
     return LoadResult::Ok;
@@ -326,7 +339,7 @@ bool TRuleTable::writeFile(const QString &path) const
         lines << QStringLiteral("cw %1,%2").arg(c).arg(m_widths.at(c));
     for (int r = 0; r < rows(); ++r) {
         for (int c = 0; c < cols(); ++c) {
-            const QString &text = m_cells.at(r).at(c);
+            const QString text = cell(r, c);
             if (!text.isEmpty())
                 lines << QString::number(c) + QLatin1Char(',') + QString::number(r) + QLatin1Char(',') +
                              escapeCell(text);
@@ -354,6 +367,10 @@ QVariant TRuleTable::data(const QModelIndex &index, int role) const
         return index.column() == pictureColumn() ? QVariant(picture(row)) : QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(row, index.column());
+    if (role == Qt::ToolTipRole) {
+        const QString reason = untestedReason(row);
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     if (role == Qt::TextAlignmentRole && index.column() == hitsColumn())
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -34,9 +34,12 @@ public:
 
     int cols() const { return int(m_widths.size()); }
     int rows() const { return int(m_cells.size()); } // with the heading row
+    // Any row and column: outside the table, and past what a row holds, a
+    // cell is empty.
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);
-    const QStringList &rowCells(int row) const { return m_cells.at(row); }
+    // Every cell of the row, cols() of them.
+    QStringList rowCells(int row) const;
 
     int columnWidth(int col) const { return m_widths.value(col); }
     void setColumnWidth(int col, int width);
@@ -52,8 +55,6 @@ public:
 
     // Resizes, keeping what fits; at least 1 column and 2 rows.
     void setSize(int cols, int rows);
-    void removeColumnsFrom(int col);
-    void insertEmptyColumns(int at, int count);
     void insertRuleRow(int row);
     void removeRuleRow(int row);
     // Clears every cell and picture and leaves the heading row and one empty rule row.
@@ -61,9 +62,19 @@ public:
 
     // A rule row whose every text cell is empty.
     bool isEmptyRuleRow(int row) const;
-    // Puts a rule below the others: a trailing empty rule row is reused (in a
-    // table holding only its empty rule row, that row), so the rule is never
-    // hidden behind an empty one. cells start at column 0. Returns the row.
+    // The first rule row whose "What" is empty, rows() when there is none. In
+    // the subject, header and sender tables the rules end there: it and every
+    // row below it are never tested (the white list only skips such a row).
+    int firstRowWithoutWhat() const;
+    // Whether the marking tests this row's rule; if not, why (the rows'
+    // tool tip), else empty.
+    bool isTested(int row) const;
+    QString untestedReason(int row) const;
+    // Puts a rule after the tested ones: into the first row whose "What" is
+    // empty when that row is empty, else into a new row just above it, or
+    // below the last row when every row has its "What". A rule is thus never
+    // hidden behind a row that ends the rules. cells start at column 0.
+    // Returns the row.
     int appendRule(const QStringList &cells);
     // Puts a rule first: a table holding only its empty rule row uses that
     // row. Returns 1.
@@ -81,6 +92,10 @@ public:
     // know when to rebuild.
     quint64 ruleVersion() const { return m_ruleVersion; }
 
+    // Reads a file of any shape: the table gets the declared rows and its
+    // standard columns; cells of surplus columns and lines that name no cell
+    // are dropped, missing cells are empty (an older five-column white list
+    // gains its picture and index columns this way).
     LoadResult readFile(const QString &path);
     bool writeFile(const QString &path) const;
 
@@ -97,8 +112,12 @@ private:
     void fillRow(int row, const QStringList &cells);
 
     Kind m_kind;
+    // A row may hold fewer cells than cols() (rows a file never names hold
+    // none); the missing ones are empty. Rows are widened when written.
     QList<QStringList> m_cells;
     QList<int> m_widths;
     QList<int> m_pictures;
     quint64 m_ruleVersion = 0;
+    mutable quint64 m_whatVersion = ~quint64(0);
+    mutable int m_firstWithoutWhat = 0;
 };

@@ -12,12 +12,13 @@ bool readBool(const IniFile &ini, const char *section, const char *key, bool fal
     return ok ? value != 0 : fallback;
 }
 
-int readInt(const IniFile &ini, const char *section, const char *key, int fallback)
+// A number outside the range its control offers is as unreadable as a word.
+int readInt(const IniFile &ini, const char *section, const char *key, int fallback, int low, int high)
 {
     const auto text = ini.value(QLatin1String(section), QLatin1String(key));
     bool ok = false;
     const int value = text ? text->toInt(&ok) : 0;
-    return ok ? value : fallback;
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 QString readText(const IniFile &ini, const char *section, const char *key, const QString &fallback)
@@ -49,10 +50,10 @@ void TSpamOptions::read(const IniFile &ini)
 {
     const TSpamOptions d;
     smallerOn = readBool(ini, "Smaller", "QSmaller", d.smallerOn);
-    smallerNum = readInt(ini, "Smaller", "Num", d.smallerNum);
+    smallerNum = readInt(ini, "Smaller", "Num", d.smallerNum, 0, 100000);
     smallerCheck = readBool(ini, "Smaller", "Check", d.smallerCheck);
     largerOn = readBool(ini, "Larger", "QLarger", d.largerOn);
-    largerNum = readInt(ini, "Larger", "Num", d.largerNum);
+    largerNum = readInt(ini, "Larger", "Num", d.largerNum, 0, 99999999);
     largerCheck = readBool(ini, "Larger", "Check", d.largerCheck);
     knownMonitor = readBool(ini, "Known", "QMonitor", d.knownMonitor);
     validDomains = readBool(ini, "Known", "Valid", d.validDomains);
@@ -62,7 +63,7 @@ void TSpamOptions::read(const IniFile &ini)
     asciiMonitor = readBool(ini, "Ascii", "QMonitor", d.asciiMonitor);
     asciiQuestion = readBool(ini, "Ascii", "Question", d.asciiQuestion);
     asciiCount = readText(ini, "Ascii", "Num", d.asciiCount);
-    asciiRange = readInt(ini, "Ascii", "Range", d.asciiRange);
+    asciiRange = readInt(ini, "Ascii", "Range", d.asciiRange, 0, 3);
     whiteOnly = readBool(ini, "WhiteList", "QOnly", d.whiteOnly);
 }
 

@@ -53,7 +53,7 @@ public:
     void openGeneralSettings() override {}
     std::optional<int> chooseMailbox(int) override { return std::nullopt; }
     void exitWhenEmpty() override {}
-    void launchMailProgram() override {}
+    bool launchMailProgram() override { return false; }
 };
 
 // Keeps the boxes' texts, so they follow the rows the check has.
@@ -73,6 +73,19 @@ public:
     QString chooseFile(const FileChoice &) override { return {}; }
 };
 
+// Each line of `text` with `prefix` before it.
+QString prefixLines(const QString &text, const QString &prefix)
+{
+    QString out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines.at(i).isEmpty())
+            break; // after the last line end
+        out += prefix + lines.at(i) + QLatin1Char('\n');
+    }
+    return out;
+}
+
 int wrongUsage(QTextStream &err, const QString &problem)
 {
     return Cli::wrongUsage(err, QStringLiteral("check"), problem);
@@ -80,39 +93,18 @@ int wrongUsage(QTextStream &err, const QString &problem)
 
 } // namespace
 
-int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
+namespace {
+
+// Checks mailbox n (0: the preferred one), prints its list and, with
+// `remove`, deletes its marked messages and prints the new list.
+int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions &options,
+                 MailboxAccounts &accounts, int n, bool explain, bool remove, QTextStream &out,
+                 QTextStream &err)
 {
-    bool explain = false, remove = false;
-    int mailbox = 0;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        if (arg == u"--explain") {
-            explain = true;
-        } else if (arg == u"--delete") {
-            remove = true;
-        } else if (arg == u"--mailbox") {
-            bool ok = false;
-            mailbox = i + 1 < arguments.size() ? arguments.at(++i).toInt(&ok) : 0;
-            if (!ok || mailbox < 1 || mailbox > 12)
-                return wrongUsage(err, QStringLiteral("--mailbox takes a number from 1 to 12"));
-        } else {
-            return wrongUsage(err, QStringLiteral("unexpected argument ") + arg);
-        }
-    }
-    if (Cli::windowProgramRuns(folder, err))
-        return 1;
-
     HeldMessages messages;
-    SettingsStore store(folder.settingsFile());
     SettingsStore::setFailureHandler([&messages](const QString &text) { messages.error(text); });
-    GeneralOptions options;
-    options.setDataFolder(folder.path());
-    options.ReadGeneralSettings(store);
-    MailboxAccounts accounts;
-    accounts.readServerSettings(store, options);
-
     MainState state;
-    state.currentMailbox = mailbox ? mailbox : store.integer(Keys::Which);
+    state.currentMailbox = n ? n : store.integer(Keys::Which);
     if (state.currentMailbox < 1 || state.currentMailbox > 12)
         state.currentMailbox = 1;
     state.minutesLeft = 0;
@@ -125,10 +117,12 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     // The mailbox asked for, or none: never another one in its place.
     if (Text::isBlank(target.user)) {
         err << "You need to enter your e-mail username in the settings.\n";
+        SettingsStore::setFailureHandler({});
         return 1;
     }
     if (Text::isBlank(target.server)) {
         err << "You need to enter the name of your mail server in the settings.\n";
+        SettingsStore::setFailureHandler({});
         return 1;
     }
 
@@ -136,6 +130,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     CliClassifier rules(folder, list);
     if (!rules.loadError().isEmpty()) {
         err << rules.loadError() << '\n';
+        SettingsStore::setFailureHandler({});
         return 1;
     }
     Classifier &classifier = rules.classifier;
@@ -197,6 +192,65 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     flushMessages();
     SettingsStore::setFailureHandler({});
     return failed ? 1 : 0;
+}
+
+} // namespace
+
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    bool explain = false, remove = false, all = false;
+    int mailbox = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == u"--explain") {
+            explain = true;
+        } else if (arg == u"--delete") {
+            remove = true;
+        } else if (arg == u"--all") {
+            all = true;
+        } else if (arg == u"--mailbox") {
+            bool ok = false;
+            mailbox = i + 1 < arguments.size() ? arguments.at(++i).toInt(&ok) : 0;
+            if (!ok || mailbox < 1 || mailbox > 12)
+                return wrongUsage(err, QStringLiteral("--mailbox takes a number from 1 to 12"));
+        } else {
+            return wrongUsage(err, QStringLiteral("unexpected argument ") + arg);
+        }
+    }
+    if (all && mailbox)
+        return wrongUsage(err, QStringLiteral("--all and --mailbox exclude each other"));
+    if (Cli::windowProgramRuns(folder, err))
+        return 1;
+
+    SettingsStore store(folder.settingsFile());
+    GeneralOptions options;
+    options.setDataFolder(folder.path());
+    options.ReadGeneralSettings(store);
+    MailboxAccounts accounts;
+    accounts.readServerSettings(store, options);
+
+    if (!all)
+        return checkMailbox(folder, store, options, accounts, mailbox, explain, remove, out, err);
+
+    // Every ticked mailbox in turn, as the automatic check visits them; one
+    // that fails does not stop the others.
+    int status = 0;
+    for (int n = 1; n <= 12; ++n) {
+        const MailboxAccount &account = accounts.account(n);
+        if (!account.check || Text::isBlank(account.user) || Text::isBlank(account.server))
+            continue;
+        QString mailboxOut, mailboxErr;
+        QTextStream o(&mailboxOut), e(&mailboxErr);
+        if (checkMailbox(folder, store, options, accounts, n, explain, remove, o, e) != 0)
+            status = 1;
+        o.flush();
+        e.flush();
+        out << prefixLines(mailboxOut, QString::number(n) + QLatin1Char('\t'));
+        out.flush();
+        err << prefixLines(mailboxErr, QStringLiteral("Mailbox %1: ").arg(n));
+        err.flush();
+    }
+    return status;
 }
 
 } // namespace CheckCommand

@@ -49,7 +49,7 @@ const QList<Command> &commands()
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return AccountCommand::list(folder, args, out, err);
          }},
-        {"check", "check [--mailbox N] [--explain] [--delete]",
+        {"check", "check [--mailbox N | --all] [--explain] [--delete]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return CheckCommand::run(folder, args, out, err);
          }},

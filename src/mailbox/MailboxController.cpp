@@ -21,10 +21,16 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent) : QObj
     connect(pop3, &Pop3Port::OnOpen, this, &MailboxController::onOpen);
     connect(pop3, &Pop3Port::OnUpdatingInfo, this, &MailboxController::onUpdatingInfo);
     connect(pop3, &Pop3Port::OnNextInfoUpdated, this, &MailboxController::onNextInfoUpdated);
-    connect(pop3, &Pop3Port::OnClosing, this,
-            [this] { m_p.ui.setStatus(QStringLiteral("Closing connection")); });
-    connect(pop3, &Pop3Port::OnClosed, this,
-            [this] { m_p.ui.setStatus(QStringLiteral("Connection closed")); });
+    // The close of a kept session outside a job (its idle close, before a
+    // launch) says nothing: the totals stay in the status bar.
+    connect(pop3, &Pop3Port::OnClosing, this, [this] {
+        if (isBusy())
+            m_p.ui.setStatus(QStringLiteral("Closing connection"));
+    });
+    connect(pop3, &Pop3Port::OnClosed, this, [this] {
+        if (isBusy())
+            m_p.ui.setStatus(QStringLiteral("Connection closed"));
+    });
     connect(pop3, &Pop3Port::OnInfoUpdated, this, &MailboxController::onInfoUpdated);
     connect(pop3, &Pop3Port::OnTransferringData, this, [this] {
         m_p.ui.setProgressMessage(QStringLiteral("Transferring data ... "));
@@ -56,11 +62,18 @@ bool MailboxController::hiddenUnattended() const
 
 bool MailboxController::loadAccount(int n)
 {
-    const auto account = GetRemotePOPSettings(m_p.store, n, m_p.messages);
+    auto account = GetRemotePOPSettings(m_p.store, n, m_p.messages);
     if (!account)
         return false;
     m_p.pop3.setAccount(account->server, account->user, account->password);
+    m_loaded = std::move(account);
     return true;
+}
+
+bool MailboxController::mailProgramSet(const GeneralValues &values)
+{
+    const QString mailer = values.mailer.trimmed();
+    return !Text::isBlank(mailer) && mailer != QLatin1String("<blank>");
 }
 
 void MailboxController::synchronizeIwhich()
@@ -114,6 +127,7 @@ void MailboxController::btListClick()
     m_timerWasRunning = m_p.ui.pauseCheckTimer();
 
     m_job = Job::Check;
+    m_listed = m_loaded;
     m_p.marking.cancel();
     m_p.list.clear();
     m_p.ui.setBusyExit();
@@ -318,6 +332,9 @@ void MailboxController::btDeleteClick()
         endDeleteCommand(true);
         return;
     }
+    // The rows' account, whatever the current mailbox became since.
+    if (m_listed)
+        m_p.pop3.setAccount(m_listed->server, m_listed->user, m_listed->password);
     m_deletedRows.clear();
     for (int i = 0; i < m_p.list.count(); ++i) {
         if (MessageList::isMarked(m_p.list.mark(i))) {
@@ -332,6 +349,8 @@ void MailboxController::btDeleteClick()
     if (!hiddenUnattended())
         m_p.ui.showProgress(DeletingTitle, m_p.pop3.server(), m_p.pop3.user());
     m_job = Job::Delete;
+    m_relisted = false;
+    m_launchPending = false;
     m_fetchEnded = false;
     m_outcome = {};
     m_p.pop3.ProcessFlagged();
@@ -378,16 +397,24 @@ void MailboxController::finishDelete()
     m_p.marking.cancel();
     m_p.list.clear();
 
-    const bool rowsLeft = m_total != m_marked;
-    if (!(rowsLeft && !automaticMode() && m_p.options.values().launch)) {
-        m_p.ui.setProgressTitle(RetrievingTitle);
-        if (!hiddenUnattended())
-            m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
-        m_job = Job::Relist;
-        startListing();
-        return;
-    }
+    // With mail left the user's mail program takes over; when none is set
+    // the remaining messages are listed as without the launch setting.
+    const bool launch =
+        m_total != m_marked && m_p.options.values().launch && mailProgramSet(m_p.options.values());
+    m_launchPending = launch && !hiddenUnattended();
+    if (!launch || automaticMode())
+        return relistAfterDelete();
     finishDeleteTail();
+}
+
+void MailboxController::relistAfterDelete()
+{
+    m_relisted = true;
+    m_p.ui.setProgressTitle(RetrievingTitle);
+    if (!hiddenUnattended())
+        m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
+    m_job = Job::Relist;
+    startListing();
 }
 
 void MailboxController::finishRelist()
@@ -408,24 +435,33 @@ void MailboxController::finishDeleteTail()
     m_p.ui.setStatus(QStringLiteral("There were %1 messages deleted").arg(m_marked));
     m_p.ui.setCheckFace();
     m_p.ui.hideProgress();
-    if (m_total != m_marked && !hiddenUnattended() && m_p.options.values().launch) {
+    if (std::exchange(m_launchPending, false)) {
         // The user's mail program cannot log in while we hold the mailbox.
-        if (m_p.pop3.Connected()) {
-            connect(
-                &m_p.pop3, &Pop3Port::disconnected, this, [this] { launchMailProgram(); },
-                Qt::SingleShotConnection);
-            m_p.pop3.Disconnect();
-        } else {
-            launchMailProgram();
-        }
+        closeKeptSession([this] { launchAfterDelete(); });
+        return;
     }
     endDeleteCommand(true);
 }
 
-void MailboxController::launchMailProgram()
+void MailboxController::launchAfterDelete()
 {
-    m_p.ui.launchMailProgram();
-    Q_EMIT mailProgramLaunchRequested();
+    // A mail program that cannot be started leaves the user the list.
+    if (!m_p.ui.launchMailProgram() && !m_relisted)
+        return relistAfterDelete();
+    endDeleteCommand(true);
+}
+
+void MailboxController::btLaunchClick()
+{
+    closeKeptSession([this] { m_p.ui.launchMailProgram(); });
+}
+
+void MailboxController::closeKeptSession(std::function<void()> then)
+{
+    if (isBusy() || !m_p.pop3.Connected())
+        return then();
+    connect(&m_p.pop3, &Pop3Port::disconnected, this, std::move(then), Qt::SingleShotConnection);
+    m_p.pop3.Disconnect();
 }
 
 void MailboxController::endDeleteCommand(bool ok)

@@ -2,13 +2,14 @@
 
 #include "MainState.h"
 #include "Pop3Port.h"
+#include "settings/MailboxAccounts.h"
 
 #include <QList>
 #include <QObject>
 
 class ActivityLog;
 class GeneralOptions;
-class MailboxAccounts;
+struct GeneralValues;
 class MailboxUi;
 class MarkingPort;
 class MessageList;
@@ -19,7 +20,9 @@ class SettingsStore;
 // the check of one mailbox, the deletion of the marked messages with the new
 // listing that follows, and the small list commands. Each job runs
 // asynchronously; the window stays live, and a second check or deletion
-// cannot start while one runs.
+// cannot start while one runs. The rows belong to the account that listed
+// them: a deletion and the listing after it use that account, whatever the
+// current mailbox became meanwhile.
 class MailboxController : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,8 @@ public:
     // Loads account n into the client; false when the store held no account
     // (the password format migration ran).
     bool loadAccount(int n);
+    // The account whose messages are listed (nothing before the first check).
+    const std::optional<MailboxAccount> &listedAccount() const { return m_listed; }
 
     // The check ("&Check e-mail"); ends with checkFinished.
     void btListClick();
@@ -54,6 +59,15 @@ public:
     void btDeleteClick();
     // The cancel of the busy exit button and the progress window.
     void cancel();
+    // "&Launch e-mail program": a kept session is closed first, so that the
+    // mail program finds the mailbox free.
+    void btLaunchClick();
+    // Closes a session kept after a check politely (QUIT, a wait of a few
+    // seconds at most), then runs `then`; at once when none is kept or a
+    // job is using it.
+    void closeKeptSession(std::function<void()> then);
+    // A mail program is named in the general settings.
+    static bool mailProgramSet(const GeneralValues &values);
 
     // The list commands.
     void ShowTotalCount();
@@ -73,7 +87,6 @@ Q_SIGNALS:
     void deleteFinished(bool ok);
     // The server acknowledged QUIT: the messages are gone.
     void messagesDeleted(int count);
-    void mailProgramLaunchRequested();
 
 private:
     enum class Job { None, Check, Delete, Relist };
@@ -93,11 +106,14 @@ private:
     void finishDelete();
     void finishRelist();
     void finishDeleteTail();
+    void relistAfterDelete();
+    void launchAfterDelete();
     void endDeleteCommand(bool ok);
-    void launchMailProgram();
     void reportCheckFailure();
 
     Parts m_p;
+    std::optional<MailboxAccount> m_loaded; // the account in the client
+    std::optional<MailboxAccount> m_listed; // the account of the rows
     Job m_job = Job::None;
     bool m_timerWasRunning = false;
     bool m_fetchEnded = false;
@@ -108,5 +124,7 @@ private:
     int m_deletePosition = 0;
     int m_marked = 0;
     int m_total = 0;
+    bool m_relisted = false;
+    bool m_launchPending = false; // the deletion still starts the mail program
     QList<int> m_deletedRows;
 };

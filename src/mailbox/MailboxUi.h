@@ -39,5 +39,6 @@ public:
     virtual void openGeneralSettings() = 0;
     virtual std::optional<int> chooseMailbox(int preset) = 0; // nothing when cancelled
     virtual void exitWhenEmpty() = 0;                         // hide to the tray or close
-    virtual void launchMailProgram() = 0;                     // starts the user's mail program
+    // Starts the user's mail program; false when it could not be started.
+    virtual bool launchMailProgram() = 0;
 };

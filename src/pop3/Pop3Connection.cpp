@@ -175,7 +175,10 @@ void Pop3Connection::pump()
 void Pop3Connection::onReadyRead()
 {
     while (!m_dead && m_socket->bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket->readLine(LineChunk - m_line.size());
+        // One more than the room left: readLine keeps a byte for its own
+        // terminator, and a line stuck one byte short of LineChunk would
+        // never be delivered while the socket buffers the rest without end.
+        const QByteArray chunk = m_socket->readLine(LineChunk - m_line.size() + 1);
         if (chunk.isEmpty())
             break;
         m_line += chunk;
@@ -248,6 +251,11 @@ void Pop3Connection::deliverBody(const Pop3Command &cmd, QByteArray bytes, bool 
             return fail(Pop3Outcome::SocketError, cmd.tooLong);
         break;
     case Pop3Command::Header:
+        // Every byte counts, the dropped ones too: a line that never ends,
+        // in the header or after it, ends the session.
+        m_headerRead += bytes.size();
+        if (m_headerRead > MaxTopReplyBytes)
+            return fail(Pop3Outcome::SocketError, cmd.tooLong);
         if (m_headerDone) {
             // The body line asked for with "TOP n 1" is dropped whatever its
             // length; a reply that goes on and on is not a TOP reply.
@@ -255,9 +263,6 @@ void Pop3Connection::deliverBody(const Pop3Command &cmd, QByteArray bytes, bool 
                 return fail(Pop3Outcome::SocketError, cmd.tooLong);
             break;
         }
-        m_headerRead += bytes.size();
-        if (m_headerRead > MaxHeaderBytesRead)
-            return fail(Pop3Outcome::SocketError, cmd.tooLong);
         if (startOfLine && complete && withoutLineEnd(bytes).isEmpty()) {
             m_headerDone = true;
             break;

@@ -43,7 +43,7 @@ public:
 
     static constexpr qint64 LineChunk = 64 * 1024;
     static constexpr int MaxBodyLinesAfterHeader = 1000;
-    static constexpr qint64 MaxHeaderBytesRead = 32 * 1024 * 1024;
+    static constexpr qint64 MaxTopReplyBytes = 32 * 1024 * 1024;
 
 Q_SIGNALS:
     void failed(const Pop3Outcome &outcome);

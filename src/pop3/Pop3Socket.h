@@ -22,8 +22,9 @@ public:
     virtual bool isEncrypted() const = 0;
 
     virtual qint64 bytesAvailable() const = 0;
-    // Up to and including the next line feed, at most maxSize bytes: part of
-    // a line when the rest has not arrived yet or the line is longer.
+    // Up to and including the next line feed, as QIODevice::readLine: at
+    // most maxSize - 1 bytes (nothing when maxSize is below 2), part of a
+    // line when the rest has not arrived yet or the line is longer.
     virtual QByteArray readLine(qint64 maxSize) = 0;
     virtual void write(const QByteArray &data) = 0;
     // Drops the connection at once, without waiting for unsent data.

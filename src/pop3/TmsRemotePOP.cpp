@@ -1,15 +1,14 @@
 #include "TmsRemotePOP.h"
 
 #include "Pop3Connection.h"
+#include "Pop3Replies.h"
 #include "SslPop3Socket.h"
 #include "core/Text.h"
-#include "mail/MailText.h"
 
 namespace {
 
-const QString TimedOutText = QStringLiteral("Operation timed out");
 const QString CanceledText = QStringLiteral("Operation has been canceled");
-const QString IdsDifferText = QStringLiteral("IDs are different");
+const QString OtherMailboxText = QStringLiteral("The listed messages belong to another mailbox");
 
 bool hasLineBreak(const QString &text)
 {
@@ -17,36 +16,6 @@ bool hasLineBreak(const QString &text)
 }
 
 } // namespace
-
-QHash<int, QByteArray> TmsRemotePOP::numbered(const QList<QByteArray> &lines)
-{
-    QHash<int, QByteArray> out;
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() < 2)
-            continue;
-        bool ok = false;
-        const int n = words.at(0).toInt(&ok);
-        if (ok && n > 0)
-            out.insert(n, words.at(1));
-    }
-    return out;
-}
-
-QString TmsRemotePOP::replyText(const Pop3Reply &reply)
-{
-    return MailText::fromBytes(reply.status);
-}
-
-Pop3Command TmsRemotePOP::topCommand(int i, int bodyLines)
-{
-    Pop3Command top;
-    top.line = "TOP " + QByteArray::number(i + 1) + ' ' + QByteArray::number(bodyLines);
-    top.kind = Pop3Command::Header;
-    top.limit = TmsRemotePOP::HeaderLimit;
-    top.tooLong = QStringLiteral("The server's reply for message %1 is too long").arg(i + 1);
-    return top;
-}
 
 TmsRemotePOP::TmsRemotePOP(QObject *parent)
     : QObject(parent), m_factory([] { return new SslPop3Socket; }), m_cache(&Pop3HeaderCache::shared())
@@ -167,16 +136,16 @@ std::optional<QString> TmsRemotePOP::settingsProblem()
 
 void TmsRemotePOP::FetchHeaders()
 {
-    if (!begin(Operation::FetchHeaders))
+    if (waitForGoodbye(Operation::FetchHeaders) || !begin(Operation::FetchHeaders))
         return;
     if (const auto problem = settingsProblem())
         return failLater(Pop3Outcome::SocketError, *problem);
-    ensureSession([this] { startListing(); });
+    ensureSession([this] { m_listing.start(); });
 }
 
 void TmsRemotePOP::ProcessFlagged()
 {
-    if (!begin(Operation::ProcessFlagged))
+    if (waitForGoodbye(Operation::ProcessFlagged) || !begin(Operation::ProcessFlagged))
         return;
     if (m_info.isEmpty()) {
         QTimer::singleShot(0, this, [this, gen = m_generation] {
@@ -187,11 +156,37 @@ void TmsRemotePOP::ProcessFlagged()
     }
     if (const auto problem = settingsProblem())
         return failLater(Pop3Outcome::SocketError, *problem);
+    // Message numbers mean something only in the mailbox that listed them.
+    if (Pop3HeaderCache::key(m_address.host, m_address.port, UserName) != m_listedMailbox)
+        return failLater(Pop3Outcome::SocketError, OtherMailboxText);
     ensureSession([this] {
         Q_EMIT OnTransferringData();
         if (m_running)
-            verifyFlagged();
+            m_flagged.start();
     });
+}
+
+bool TmsRemotePOP::waitForGoodbye(Operation op)
+{
+    // The goodbye of a kept session (its idle close) takes a few seconds at
+    // most; an operation asked for meanwhile starts when it is over.
+    if (!m_running || m_op != Operation::Disconnect || m_waiting)
+        return false;
+    m_waiting = op;
+    return true;
+}
+
+void TmsRemotePOP::startWaiting()
+{
+    const Operation op = *std::exchange(m_waiting, std::nullopt);
+    if (std::exchange(m_waitingCanceled, false)) {
+        begin(op);
+        return failLater(Pop3Outcome::Canceled, CanceledText);
+    }
+    if (op == Operation::FetchHeaders)
+        FetchHeaders();
+    else
+        ProcessFlagged();
 }
 
 void TmsRemotePOP::Abort()
@@ -202,12 +197,21 @@ void TmsRemotePOP::Abort()
             dropConnection(true);
         return;
     }
+    if (m_op == Operation::Disconnect && m_waiting) {
+        // The goodbye ends here; the operation that waited for it fails as
+        // cancelled once Abort has returned.
+        m_waitingCanceled = true;
+        dropConnection(true);
+        return succeed();
+    }
     dropConnection(true);
     failLater(Pop3Outcome::Canceled, CanceledText);
 }
 
 void TmsRemotePOP::Disconnect()
 {
+    if (m_running && m_op == Operation::Disconnect)
+        return; // its end is reported once
     if (m_running) {
         // Leaving in the middle of a run: close without QUIT so that the
         // server keeps every message.
@@ -223,6 +227,9 @@ void TmsRemotePOP::Disconnect()
         return;
     }
     begin(Operation::Disconnect);
+    // The goodbye is waited for a few seconds at most, then the socket is
+    // dropped: nobody should wait for a server that does not answer.
+    m_conn->setTimeOut(m_quitWaitMs);
     quitAndClose(false, [this] { succeed(); });
 }
 
@@ -259,7 +266,7 @@ void TmsRemotePOP::login()
     Pop3Command greeting;
     greeting.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
-            return fail(Pop3Outcome::NegativeReply, replyText(r));
+            return fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
         readCapabilities([this] { authenticate(); });
     };
     send(std::move(greeting));
@@ -314,7 +321,7 @@ void TmsRemotePOP::upgrade(std::function<void()> next)
     stls.onReply = [this, next](const Pop3Reply &r) {
         if (!r.ok)
             return fail(Pop3Outcome::SocketError,
-                        QStringLiteral("TLS: the server refused STLS: ") + replyText(r));
+                        QStringLiteral("TLS: the server refused STLS: ") + Pop3Replies::text(r));
         m_conn->startTls(m_address.host, [this, next] { readCapabilities(next, true); });
     };
     send(std::move(stls));
@@ -327,26 +334,26 @@ void TmsRemotePOP::authenticate()
     user.line = "USER " + UserName.toUtf8();
     user.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
-            fail(Pop3Outcome::NegativeReply, replyText(r));
+            fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
     };
     send(std::move(user));
     Pop3Command pass;
     pass.line = "PASS " + Password.toUtf8();
     pass.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
-            fail(Pop3Outcome::NegativeReply, replyText(r));
+            fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
     };
     send(std::move(pass));
     Pop3Command stat;
     stat.line = "STAT";
     stat.onReply = [this](const Pop3Reply &r) {
         if (!r.ok)
-            return fail(Pop3Outcome::NegativeReply, replyText(r));
+            return fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
         bool ok = false;
         const int count = r.status.simplified().split(' ').value(0).toInt(&ok);
         if (!ok || count < 0)
             return fail(Pop3Outcome::SocketError,
-                        QStringLiteral("Unexpected reply from the server: ") + replyText(r));
+                        QStringLiteral("Unexpected reply from the server: ") + Pop3Replies::text(r));
         m_statCount = count;
         m_loggedIn = true;
         m_afterLogin();
@@ -356,7 +363,7 @@ void TmsRemotePOP::authenticate()
     // the login: one round trip fewer.
     if (m_op == Operation::FetchHeaders && m_conn->pipelining()) {
         m_listingQueued = true;
-        queueListing();
+        m_listing.queue();
     }
 }
 
@@ -435,147 +442,10 @@ void TmsRemotePOP::quitAndClose(bool strict, std::function<void()> next)
             return;
         // After DELE, only "+OK" to QUIT says the server removed the messages.
         if (strict && !r.ok)
-            return fail(Pop3Outcome::NegativeReply, replyText(r));
+            return fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
         next();
     };
     send(std::move(quit));
-}
-
-// ---- deleting and retrieving ----------------------------------------------
-
-void TmsRemotePOP::verifyFlagged()
-{
-    QList<int> flagged;
-    bool allHaveIds = true;
-    for (int i = 0; i < m_info.count(); ++i) {
-        if (m_info[i].deleteFlag() || m_info[i].retrieveFlag()) {
-            flagged << i;
-            allHaveIds = allHaveIds && !m_info[i].uidl().isEmpty();
-        }
-    }
-    if (flagged.isEmpty())
-        return transferFlagged();
-    if (!allHaveIds)
-        return verifyByHeaders(flagged);
-
-    Pop3Command uidl;
-    uidl.line = "UIDL";
-    uidl.kind = Pop3Command::Lines;
-    uidl.limit = qMax(m_statCount, int(m_info.count())) + 16;
-    uidl.tooLong = QStringLiteral("The server's list of message ids is too long");
-    uidl.onReply = [this, flagged](const Pop3Reply &r) {
-        if (!r.ok)
-            return verifyByHeaders(flagged);
-        const auto ids = numbered(r.lines);
-        for (int i : flagged)
-            if (ids.value(i + 1) != m_info[i].uidl())
-                return fail(Pop3Outcome::SocketError, IdsDifferText);
-        transferFlagged();
-    };
-    send(std::move(uidl));
-}
-
-void TmsRemotePOP::verifyByHeaders(const QList<int> &flagged)
-{
-    // Without ids, a message is the listed one when its size and the headers
-    // that identify it match; other lines may differ, as some servers add
-    // status lines of their own once a message was read.
-    m_checkSizes.clear();
-    m_checkHeaders.clear();
-    m_checksLeft = int(flagged.size()) + 1;
-    auto compare = [this, flagged] {
-        if (--m_checksLeft > 0)
-            return;
-        static const QStringList names = {QStringLiteral("Message-ID"), QStringLiteral("Date"),
-                                          QStringLiteral("From"), QStringLiteral("Subject")};
-        for (int i : flagged) {
-            const auto now = m_checkHeaders.value(i);
-            if (!now || m_checkSizes.value(i + 1, -1) != m_info[i].size())
-                return fail(Pop3Outcome::SocketError, IdsDifferText);
-            const HeaderBlock listed = m_info[i].headers();
-            const HeaderBlock current = TmsRemoteInfoItem(0, *now).headers();
-            for (const QString &name : names)
-                if (listed.rawValue(name) != current.rawValue(name) || listed.has(name) != current.has(name))
-                    return fail(Pop3Outcome::SocketError, IdsDifferText);
-        }
-        transferFlagged();
-    };
-
-    Pop3Command list;
-    list.line = "LIST";
-    list.kind = Pop3Command::Lines;
-    list.limit = qMax(m_statCount, int(m_info.count())) + 16;
-    list.tooLong = QStringLiteral("The server's message list is too long");
-    list.onReply = [this, compare](const Pop3Reply &r) {
-        if (!r.ok)
-            return fail(Pop3Outcome::NegativeReply, replyText(r));
-        const auto sizes = numbered(r.lines);
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
-            m_checkSizes.insert(it.key(), it.value().toLongLong());
-        compare();
-    };
-    send(std::move(list));
-    for (int i : flagged) {
-        Pop3Command top = topCommand(i, 0);
-        top.onReply = [this, i, compare](const Pop3Reply &r) {
-            // A message number that no longer exists is a changed mailbox.
-            m_checkHeaders.insert(i, r.ok ? std::optional(r.lines) : std::nullopt);
-            compare();
-        };
-        send(std::move(top));
-    }
-}
-
-void TmsRemotePOP::transferFlagged()
-{
-    m_transfersLeft = 1;
-    auto oneDone = [this] {
-        if (--m_transfersLeft > 0)
-            return;
-        Q_EMIT OnDataTransfered();
-        if (m_running)
-            quitAndClose(true, [this] { succeed(); });
-    };
-    for (int i = 0; i < m_info.count(); ++i) {
-        const TmsRemoteInfoItem &item = m_info[i];
-        const QByteArray n = QByteArray::number(i + 1);
-        if (item.retrieveFlag()) {
-            ++m_transfersLeft;
-            Pop3Command retr;
-            retr.line = "RETR " + n;
-            retr.kind = Pop3Command::Raw;
-            // Servers may add a few lines of their own; far more than listed
-            // is not the listed message.
-            retr.limit = item.size() + item.size() / 8 + 64 * 1024;
-            retr.tooLong = QStringLiteral("Message %1 is much larger than its listed size").arg(i + 1);
-            retr.exclusive = true;
-            retr.onSend = [this, i] { Q_EMIT OnRetrieving(i); };
-            retr.onReply = [this, i, oneDone](const Pop3Reply &r) {
-                if (!r.ok)
-                    return fail(Pop3Outcome::NegativeReply, replyText(r));
-                Q_EMIT OnUserMessageSave(i, r.data);
-                if (!m_running)
-                    return;
-                Q_EMIT OnRetrieved(i);
-                if (m_running)
-                    oneDone();
-            };
-            send(std::move(retr));
-        }
-        if (item.deleteFlag()) {
-            ++m_transfersLeft;
-            Pop3Command dele;
-            dele.line = "DELE " + n;
-            dele.onSend = [this, i] { Q_EMIT OnDeleting(i); };
-            dele.onReply = [this, oneDone](const Pop3Reply &r) {
-                if (!r.ok)
-                    return fail(Pop3Outcome::NegativeReply, replyText(r));
-                oneDone();
-            };
-            send(std::move(dele));
-        }
-    }
-    oneDone();
 }
 
 // ---- ends ------------------------------------------------------------------
@@ -615,5 +485,8 @@ void TmsRemotePOP::finish(const Pop3Outcome &outcome)
     // message that nobody confirmed again.
     if (m_op == Operation::ProcessFlagged)
         m_info.clearAllFlags();
-    Q_EMIT finished(m_op, outcome);
+    const Operation op = m_op;
+    Q_EMIT finished(op, outcome);
+    if (op == Operation::Disconnect && m_waiting && !m_running)
+        startWaiting();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Pop3Command.h"
+#include "Pop3FlaggedRun.h"
 #include "Pop3HeaderCache.h"
+#include "Pop3Listing.h"
 #include "Pop3Outcome.h"
 #include "Pop3ServerAddress.h"
 #include "TmsRemoteInfo.h"
@@ -55,7 +57,9 @@ public:
     // Cancels the running operation: OnCancel at once, the operation's
     // failure ("Operation has been canceled") after Abort returns.
     void Abort();
-    // QUIT and close when a session is open.
+    // QUIT and close when a session is open, waiting setQuitWaitMs for the
+    // answer before the socket is dropped. A listing or a deletion asked
+    // for meanwhile starts when the session is closed.
     void Disconnect();
     bool Connected() const;
     bool busy() const { return m_running; }
@@ -67,6 +71,7 @@ public:
     void setWindow(int commands, qint64 bytes);
     void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache; }
     void setIdleCloseMs(int ms) { m_idleTimer.setInterval(ms); }
+    void setQuitWaitMs(int ms) { m_quitWaitMs = ms; }
     // The ports that speak TLS from the first byte (995).
     void setTlsPorts(QList<quint16> ports) { m_tlsPorts = std::move(ports); }
     bool pipelining() const;
@@ -92,7 +97,12 @@ Q_SIGNALS:
     void finished(TmsRemotePOP::Operation operation, const Pop3Outcome &outcome);
 
 private:
+    friend class Pop3Listing;
+    friend class Pop3FlaggedRun;
+
     bool begin(Operation op);
+    bool waitForGoodbye(Operation op);
+    void startWaiting();
     std::optional<QString> settingsProblem();
     void ensureSession(std::function<void()> next);
     void login();
@@ -105,30 +115,10 @@ private:
     void dropConnection(bool withEvents);
     void quitAndClose(bool strict, std::function<void()> next);
 
-    // Listing (TmsRemotePOPListing.cpp).
-    void startListing();
-    void queueListing();
-    void planHeaders();
-    void queueTops();
-    void queueQuitAfterListing();
-    void announceReady();
-    void fetchDone();
-
-    void verifyFlagged();
-    void verifyByHeaders(const QList<int> &flagged);
-    void transferFlagged();
-
     void succeed();
     void fail(Pop3Outcome::Kind kind, QString text);
     void failLater(Pop3Outcome::Kind kind, const QString &text);
     void finish(const Pop3Outcome &outcome);
-
-    // The value of each "n value ..." line of LIST and UIDL (its first word
-    // after the number), by message number.
-    static QHash<int, QByteArray> numbered(const QList<QByteArray> &lines);
-    static QString replyText(const Pop3Reply &reply);
-    // "TOP n lines" for message index i: the header kept up to HeaderLimit.
-    static Pop3Command topCommand(int i, int bodyLines);
 
     SocketFactory m_factory;
     Pop3HeaderCache *m_cache;
@@ -137,12 +127,14 @@ private:
     int m_windowCommands = 1000;
     qint64 m_windowBytes = 64 * 1024;
     QTimer m_idleTimer;
+    int m_quitWaitMs = 5000;
     QList<quint16> m_tlsPorts{995};
 
     // Session.
     Pop3ServerAddress m_address;
     QString m_mailbox;
-    QString m_loginUser; // whose session the connection holds
+    QString m_loginUser;     // whose session the connection holds
+    QString m_listedMailbox; // whose messages m_info lists
     QSet<QByteArray> m_caps;
     bool m_loggedIn = false;
     int m_statCount = 0;
@@ -158,22 +150,11 @@ private:
     bool m_quitQueued = false;
     int m_replies = 0;
     std::function<void()> m_afterLogin;
+    std::optional<Operation> m_waiting; // asked for while the goodbye runs
+    bool m_waitingCanceled = false;
 
-    // Listing. STAT's count is the server's word: what is kept grows with the
-    // lines the server actually sends, by message index, and only a bounded
-    // number of TOPs wait in the queue at a time.
-    static constexpr int TopsQueued = 2000;
+    // The last listing and the jobs that work on it.
     TmsRemoteInfo m_info;
-    QHash<int, qint64> m_sizes;
-    QHash<int, QByteArray> m_uidls;
-    QHash<int, TmsRemoteInfoItem> m_pending;
-    int m_announced = 0;
-    int m_nextTop = 0;
-    int m_topsWaiting = 0;
-
-    // Verification by headers.
-    QHash<int, qint64> m_checkSizes;
-    QHash<int, std::optional<QList<QByteArray>>> m_checkHeaders;
-    int m_checksLeft = 0;
-    int m_transfersLeft = 0;
+    Pop3Listing m_listing{*this};
+    Pop3FlaggedRun m_flagged{*this};
 };

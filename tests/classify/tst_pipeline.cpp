@@ -69,6 +69,7 @@ private Q_SLOTS:
     void questionNeverReplacesCheckAndQuestionRowsBeforeDeleteCount();
     void secondPassOverCheckedMessageCountsNothing();
     void knownSpammerTurnsQuestionIntoTwoButKeepsCheck();
+    void emptyWhatEndsTheScans_data();
     void emptyWhatEndsTheScans();
     void headerRulesScanEveryLineAndSpecialRows();
     void toDoesNotContainAppliesOnlyToItsMailbox_data();
@@ -236,23 +237,40 @@ void TestPipeline::knownSpammerTurnsQuestionIntoTwoButKeepsCheck()
     QCOMPARE(markOf("From: x@mail.spam.example\nSubject: hello"), -1);
 }
 
+void TestPipeline::emptyWhatEndsTheScans_data()
+{
+    QTest::addColumn<QString>("secondRowMatches"); // row 2 has no "What"
+    QTest::addColumn<int>("rowsAfterSave");
+    QTest::newRow("empty row") << QString() << 4;
+    QTest::newRow("row filled only in Matches") << "typed only" << 5;
+}
+
 void TestPipeline::emptyWhatEndsTheScans()
 {
+    QFETCH(QString, secondRowMatches);
     TRuleTable &subject = m_settings->gridSubject();
     subject.setSize(6, 4);
     subject.setCell(1, 1, "Contains");
     subject.setCell(1, 2, "nothing here");
+    subject.setCell(2, 2, secondRowMatches);
     subject.setCell(3, 1, "Contains");
     subject.setCell(3, 2, "cheap");
     subject.setCell(3, 4, "Yes");
+    QCOMPARE(markOf("From: a@example.com\nSubject: cheap"), -1);
+    QVERIFY(subject.isTested(1));
+    QVERIFY(!subject.isTested(2) && !subject.isTested(3));
+    QCOMPARE(subject.data(subject.index(0, 2), Qt::ToolTipRole), QVariant());
+    QVERIFY(subject.data(subject.index(1, 2), Qt::ToolTipRole).toString().contains("the rules end here"));
+    QVERIFY(subject.data(subject.index(2, 2), Qt::ToolTipRole).toString().contains("the row above"));
+    // An added rule goes where it is tested: into the empty row, or above
+    // the half-filled one.
     RuleMaker::importSubjects(subject, {"pills"});
-    QCOMPARE(subject.cell(4, 2), QStringLiteral("pills"));
-    QCOMPARE(markOf("From: a@example.com\nSubject: cheap pills"), -1);
-    // A save drops the empty row, so the rules below it are tested again.
-    QCOMPARE(m_settings->Savesettings(), QString());
-    QCOMPARE(subject.rows(), 4);
-    QCOMPARE(markOf("From: a@example.com\nSubject: cheap"), 0);
+    QCOMPARE(subject.cell(2, 2), QStringLiteral("pills"));
     QCOMPARE(markOf("From: a@example.com\nSubject: pills"), 0);
+    QCOMPARE(markOf("From: a@example.com\nSubject: cheap"), secondRowMatches.isEmpty() ? 0 : -1);
+    // A save drops only rows with no text at all.
+    QCOMPARE(m_settings->Savesettings(), QString());
+    QTEST(subject.rows(), "rowsAfterSave");
 }
 
 void TestPipeline::headerRulesScanEveryLineAndSpecialRows()

@@ -1,3 +1,4 @@
+#include "classify/RuleForms.h"
 #include "classify/RuleGridOps.h"
 
 #include <QTest>
@@ -35,7 +36,8 @@ private Q_SLOTS:
     void hitsValidation();
     void editableCellsPerTable_data();
     void editableCellsPerTable();
-    void emptyWhiteListMatchIsRefused();
+    void blankPatternIsRefused_data();
+    void blankPatternIsRefused();
     void headingClicks_data();
     void headingClicks();
     void sortTiesFollowTheNextColumns();
@@ -94,11 +96,74 @@ void TestRuleGrid::editableCellsPerTable()
     }
 }
 
-void TestRuleGrid::emptyWhiteListMatchIsRefused()
+void TestRuleGrid::blankPatternIsRefused_data()
 {
-    QVERIFY(!RuleGridOps::acceptsCellText(TRuleTable::Except, 2, QString()));
-    QVERIFY(RuleGridOps::acceptsCellText(TRuleTable::Except, 2, QStringLiteral("a@b.c")));
-    QVERIFY(RuleGridOps::acceptsCellText(TRuleTable::Subject, 2, QString()));
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    namespace B = RuleForms::BlankText;
+    const QStringList startsWith{"", "Starts with", "Win", "No", "Yes", "0"};
+    const QStringList isBlank{"", "Is blank", "", "", "Yes", "0"};
+    QTest::newRow("subject Matches cleared")
+        << int(TRuleTable::Subject) << startsWith << 2 << "" << B::Subject;
+    QTest::newRow("subject Matches blank")
+        << int(TRuleTable::Subject) << startsWith << 2 << "  \r" << B::Subject;
+    QTest::newRow("subject Matches typed") << int(TRuleTable::Subject) << startsWith << 2 << "x"
+                                           << "";
+    QTest::newRow("subject form operator needs none") << int(TRuleTable::Subject) << isBlank << 2 << ""
+                                                      << "";
+    QTest::newRow("subject operator changed to a pattern one")
+        << int(TRuleTable::Subject) << isBlank << 1 << "Ends with" << B::Subject;
+    QTest::newRow("subject row without What")
+        << int(TRuleTable::Subject) << QStringList{"", "", "x"} << 2 << ""
+        << "";
+    QTest::newRow("loaded rule without pattern keeps taking hits")
+        << int(TRuleTable::Subject) << QStringList{"", "Contains", "", "No", "Yes", "0"} << 5 << "3"
+        << "";
+    QTest::newRow("sender Matches cleared")
+        << int(TRuleTable::From) << QStringList{"", "Domain name", "Ends with", ".xx", "Yes", "0"} << 3 << ""
+        << B::Sender;
+    QTest::newRow("sender form operator")
+        << int(TRuleTable::From) << QStringList{"", "E-mail address", "All numeric", "", "Yes", "0"} << 3
+        << ""
+        << "";
+    QTest::newRow("header operator row")
+        << int(TRuleTable::Header) << QStringList{"", "Contains", "X-1", "No", "Yes", "0"} << 2 << ""
+        << B::Header;
+    QTest::newRow("header To row") << int(TRuleTable::Header)
+                                   << QStringList{"", "To does not contain", "me - MailBox #1", "No", "Yes",
+                                                  "0"}
+                                   << 2 << "" << B::To;
+    QTest::newRow("header Sender row")
+        << int(TRuleTable::Header) << QStringList{"", "Sender", "equals To field", "No", "Yes", "0"} << 2
+        << "" << B::Header;
+    QTest::newRow("white-list address")
+        << int(TRuleTable::Except) << QStringList{"E-mail address", "Equals", "a@b.c", "No", "0"} << 2 << ""
+        << B::Email;
+    QTest::newRow("white-list domain")
+        << int(TRuleTable::Except) << QStringList{"Domain name", "Equals", "b.c", "No", "0"} << 2 << ""
+        << B::Domain;
+    QTest::newRow("white-list header line")
+        << int(TRuleTable::Except) << QStringList{"Subject:", "Starts with", "[list]", "No", "0"} << 2 << ""
+        << B::Line;
+    QTest::newRow("white-list row without What or operator")
+        << int(TRuleTable::Except) << QStringList{"", "", "x"} << 2 << ""
+        << "";
+}
+
+void TestRuleGrid::blankPatternIsRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    TRuleTable table{TRuleTable::Kind(kind)};
+    for (int c = 0; c < row.size(); ++c)
+        table.setCell(1, c, row.at(c));
+    QTEST(RuleGridOps::blankPatternRefusal(table, 1, column, text), "refusal");
+    QCOMPARE(table.rowCells(1).mid(0, row.size()), row); // the check changes nothing
 }
 
 void TestRuleGrid::headingClicks_data()

@@ -29,6 +29,16 @@ Result runCli(const QStringList &arguments)
     return r;
 }
 
+// Runs the vexilo-cli program itself with the data folder `home`.
+void runExecutable(QProcess &process, const QString &home, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEXILO_HOME", home);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VEXILO_CLI_BINARY), arguments);
+    QVERIFY(process.waitForFinished(20000));
+}
+
 } // namespace
 
 class TestClassifyCommand : public QObject
@@ -49,6 +59,7 @@ private Q_SLOTS:
     void wrongCommandLineGivesUsage();
     void listedSizeCountsBareLineFeedsAsTwoBytes();
     void executableWritesTheListToStandardOutput();
+    void ruleFileWithTooFewColumnsStillMarks();
 };
 
 void TestClassifyCommand::classifyListsTheFolderInNameOrderWithMarks()
@@ -155,15 +166,28 @@ void TestClassifyCommand::listedSizeCountsBareLineFeedsAsTwoBytes()
 void TestClassifyCommand::executableWritesTheListToStandardOutput()
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEXILO_HOME", Home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VEXILO_CLI_BINARY), {"classify", Messages + "/02-winner.eml"});
-    QVERIFY(process.waitForFinished(20000));
+    runExecutable(process, Home, {"classify", Messages + "/02-winner.eml"});
     QCOMPARE(process.exitCode(), 0);
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(out.startsWith("1\t0\t152\tprizes@lottery.example.com\tPrize Office\t"), out.constData());
     QVERIFY(out.endsWith("\tWinner winner\n"));
+}
+
+void TestClassifyCommand::ruleFileWithTooFewColumnsStillMarks()
+{
+    // Four columns: no "Del?" and no "Hits" cell, which a match raises.
+    QTemporaryDir home;
+    QFile subj(home.filePath("subj.lst"));
+    QVERIFY(subj.open(QIODevice::WriteOnly));
+    subj.write("4,3\r\n1,1,Contains\r\n2,1,Winner\r\n3,1,No\r\n1,2,Ends with\r\n2,2,menu\r\n");
+    subj.close();
+    QProcess process;
+    runExecutable(process, home.path(), {"classify", Messages + "/02-winner.eml"});
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // A missing "Del?" is not "Yes": the question mark.
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.startsWith("1\t1\t152\tprizes@lottery.example.com\t"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestClassifyCommand)

@@ -198,6 +198,53 @@ private Q_SLOTS:
         QCOMPARE(cli({"check", "--bogus"}).status, 2);
     }
 
+    // The visit of every ticked mailbox for cron: mailbox 1 (bob, the
+    // fixture's), 2 with a wrong password, 3 (carl); 4 ticked but without a
+    // user name is passed over without a word.
+    void checkAllVisitsEveryTickedMailboxAndGoesOnAfterAFailure()
+    {
+        DovecotServer third(QStringLiteral("carl"), QStringLiteral("pw3"));
+        QVERIFY2(third.start({message("x@spam.test", "another offer"), message("d@example.org", "notes")}),
+                 qPrintable(third.errorString()));
+        QTemporaryDir certs;
+        QFile ca(certs.filePath(QStringLiteral("ca.pem")));
+        QVERIFY(ca.open(QIODevice::WriteOnly));
+        for (const DovecotServer *s : {m_server.get(), &third}) {
+            QFile cert(s->certificateFile());
+            QVERIFY(cert.open(QIODevice::ReadOnly));
+            ca.write(cert.readAll());
+        }
+        ca.close();
+        qputenv("VEXILO_CA_FILE", ca.fileName().toLocal8Bit());
+        const auto account = [this](const char *n, const QString &server, const char *user, const char *pw) {
+            QCOMPARE(cli({"account", n, "--server", server, "--user", user, "--password-stdin"}, pw).status, 0);
+        };
+        account("1", m_server->address(), "bob", "s3cret pw\n");
+        account("2", m_server->address(), "bob", "wrong\n");
+        account("3", third.address(), "carl", "pw3\n");
+        SettingsStore(m_home->filePath("settings.ini")).setText(Keys::server(4), QStringLiteral("pop.example.org"));
+
+        Result r = cli({"check", "--all"});
+        QCOMPARE(r.status, 1);
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 6);
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(i < 4 ? "1\t" : "3\t"), qPrintable(lines[i]));
+        // After the prefix, each line is what check --mailbox N prints.
+        QCOMPARE(lines[4].section(u'\t', 1), cli({"check", "--mailbox", "3"}).out.section(u'\n', 0, 0));
+        QVERIFY2(r.err.startsWith("Mailbox 2: ") && r.err.count(u'\n') == 1, qPrintable(r.err));
+        QVERIFY(r.err.contains("Unable to connect to your mailbox - \"bob\"."));
+
+        r = cli({"check", "--all", "--delete"});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.contains("1\tThere were 2 messages deleted\n"));
+        QVERIFY(r.out.contains("3\tThere were 1 messages deleted\n"));
+        QCOMPARE(m_server->messages().size(), 2);
+        QCOMPARE(third.messages().size(), 1);
+
+        QCOMPARE(cli({"check", "--all", "--mailbox", "1"}).status, 2);
+    }
+
     void refusesWhileTheWindowProgramRuns()
     {
         InstanceGuard window(m_home->path());

@@ -1,22 +1,32 @@
 #include "DovecotServer.h"
+#include "MailboxSession.h"
 #include "ProgramFixture.h"
+#include "TfrmWhichMailbox.h"
 
+#include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "pop3/TmsRemotePOP.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsKeys.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
 QByteArray message(const QByteArray &from, const QByteArray &subject)
 {
     return "From: " + from + "\nTo: bob@example.org\nSubject: " + subject +
-           "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() + "@example.org>\n\nHi.\n";
+           "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + subject.toHex() +
+           "@example.org>\n\nHi.\n";
 }
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -24,6 +34,52 @@ void writeFile(const QString &path, const QByteArray &text)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// Answers the next modal dialog of type T once it is shown.
+template <typename T> void whenShown(std::function<void(T *)> answer)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            answer(dialog);
+        }
+    });
+    poll->start();
+}
+
+// Accounts 1.. on the given servers, all ticked, a rule that marks "offer",
+// the log in the data folder.
+void prepare(ProgramFixture &f, const QList<const DovecotServer *> &servers)
+{
+    writeFile(f.home.filePath("subj.lst"),
+              "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+    QByteArray cas;
+    for (const DovecotServer *server : servers) {
+        QFile cert(server->certificateFile());
+        QVERIFY(cert.open(QIODevice::ReadOnly));
+        cas += cert.readAll();
+    }
+    writeFile(f.home.filePath("ca.pem"), cas);
+    qputenv("VEXILO_CA_FILE", f.home.filePath("ca.pem").toLocal8Bit());
+    SettingsStore store(f.settingsFile());
+    markNewStore(store);
+    MailboxAccounts accounts;
+    for (int n = 1; n <= servers.size(); ++n) {
+        const DovecotServer *server = servers.at(n - 1);
+        accounts.setAccount({n, server->address(), server->user(), server->password(), true});
+    }
+    QVERIFY(!accounts.saveServerSettings(store));
+    store.setText(Keys::Logfile, f.home.filePath("log.txt"));
+}
+
+QByteArray logText(const ProgramFixture &f)
+{
+    QFile log(f.home.filePath("log.txt"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 } // namespace
@@ -35,13 +91,15 @@ private Q_SLOTS:
     void checkListsAndMarksThenDeleteCleansTheServer()
     {
         DovecotServer server(QStringLiteral("bob"), QStringLiteral("pw"));
-        QVERIFY2(server.start({message("Ann <ann@example.org>", "lunch"), message("x@spam.test", "cheap offer"),
-                               message("k@known.test", "hello again"), message("carl@example.net", "minutes")}),
-                 qPrintable(server.errorString()));
+        QVERIFY2(
+            server.start({message("Ann <ann@example.org>", "lunch"), message("x@spam.test", "cheap offer"),
+                          message("k@known.test", "hello again"), message("carl@example.net", "minutes")}),
+            qPrintable(server.errorString()));
         qputenv("VEXILO_CA_FILE", server.certificateFile().toLocal8Bit());
 
         ProgramFixture f;
-        writeFile(f.home.filePath("subj.lst"), "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        writeFile(f.home.filePath("subj.lst"),
+                  "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
         writeFile(f.home.filePath("known.lst"), "k@known.test\r\n");
         {
             SettingsStore store(f.settingsFile());
@@ -67,15 +125,16 @@ private Q_SLOTS:
         if (const QByteArray dir = qgetenv("VEXILO_GRAB_DIR"); !dir.isEmpty())
             f.main()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/check.png"));
 
-        // D, confirmed: the two marked messages go; with mail left and the
-        // launch setting on, the list stays empty for the mail program.
+        // D, confirmed: the two marked messages go; with mail left, the
+        // launch setting on but no mail program to start, the rest is listed.
         f.messages.setNextAnswer(true);
         QTest::keyClick(f.main(), Qt::Key_D);
         QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 2 messages deleted"));
         QCOMPARE(f.messages.texts(Messages::Kind::Confirmation),
                  QStringList{"Really delete 2 messages from server?"});
         QCOMPARE(server.messages().size(), 2);
-        QVERIFY(list.isEmpty());
+        QCOMPARE(list.count(), 2);
+        QVERIFY(f.messages.texts(Messages::Kind::Error).isEmpty());
 
         // C lists what is left.
         QTest::keyClick(f.main(), Qt::Key_C);
@@ -89,6 +148,103 @@ private Q_SLOTS:
         QCOMPARE(text.count("MAIL CHECK "), 2);
     }
 
+    void deletionStaysInTheListedMailboxAfterTheGeneralSettings_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK") << "btOK";
+        QTest::newRow("Cancel") << "btCancel";
+    }
+    void deletionStaysInTheListedMailboxAfterTheGeneralSettings()
+    {
+        QFETCH(QString, button);
+        DovecotServer first(QStringLiteral("ann"), QStringLiteral("pw1"));
+        DovecotServer second(QStringLiteral("bob"), QStringLiteral("pw2"));
+        QVERIFY2(first.start({message("a@example.org", "hello"), message("c@example.org", "minutes")}),
+                 qPrintable(first.errorString()));
+        QVERIFY2(second.start({message("b@example.org", "lunch"), message("x@spam.test", "cheap offer")}),
+                 qPrintable(second.errorString()));
+        ProgramFixture f;
+        prepare(f, {&first, &second});
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        QTRY_VERIFY(f.main()->isVisible());
+        MessageList &list = *f.main()->messageList();
+
+        // Check mailbox 2.
+        whenShown<TfrmWhichMailbox>([](TfrmWhichMailbox *which) {
+            which->cbWhich->setCurrentIndex(which->cbWhich->findData(2));
+            which->btOK->click();
+        });
+        QTest::keyClick(f.main(), Qt::Key_C);
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("Message Total: 2 Number Marked: 1"));
+        QCOMPARE(list.row(1).subject, QStringLiteral("cheap offer"));
+
+        // The general settings dialog, preset to mailbox 1, closed with OK or
+        // Cancel: mailbox 1 is current from now on.
+        TfrmGeneral *general = f.program->generalDialog();
+        QTimer::singleShot(0, general,
+                           [general, button] { general->findChild<QPushButton *>(button)->click(); });
+        f.main()->btGeneralClick();
+        QVERIFY(!general->isVisible());
+        QCOMPARE(f.main()->currentMailbox(), 1);
+
+        // D deletes in mailbox 2, which listed the rows.
+        f.messages.setNextAnswer(true);
+        QTest::keyClick(f.main(), Qt::Key_D);
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 1 messages deleted"));
+        QCOMPARE(f.messages.texts(Messages::Kind::UnexpectedError), QStringList());
+        QCOMPARE(f.messages.texts(Messages::Kind::Error), QStringList());
+        QCOMPARE(second.messages().size(), 1);
+        QCOMPARE(first.messages().size(), 2);
+        QCOMPARE(list.count(), 1); // the rest of mailbox 2, listed again
+        QCOMPARE(list.row(0).subject, QStringLiteral("lunch"));
+        const QByteArray log = logText(f);
+        const QByteArray record = "   Server:  " + second.address().toUtf8() + " Mailbox: bob";
+        QVERIFY2(log.contains(record), log.constData());
+        QVERIFY(!log.contains("Mailbox: ann"));
+    }
+
+    void keptSessionClosesSilentlyAndPolitely_data()
+    {
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("Close") << false;
+        QTest::newRow("tray Exit") << true;
+    }
+    void keptSessionClosesSilentlyAndPolitely()
+    {
+        QFETCH(bool, fromTray);
+        DovecotServer server(QStringLiteral("bob"), QStringLiteral("pw"));
+        QVERIFY2(server.start({message("b@example.org", "lunch")}), qPrintable(server.errorString()));
+        ProgramFixture f(fromTray);
+        prepare(f, {&server});
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        QTRY_VERIFY(f.main()->isVisible());
+        TmsRemotePOP &client = f.program->session()->client();
+        client.setIdleCloseMs(300);
+
+        // Only mailbox 1 has a server: the session is kept, then closed when
+        // idle without a word over the totals.
+        QTest::keyClick(f.main(), Qt::Key_C);
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("Message Total: 1 Number Marked: 0"));
+        QVERIFY(client.Connected());
+        QTRY_VERIFY(!client.Connected());
+        QTest::qWait(100);
+        QCOMPARE(f.main()->statusText(), QStringLiteral("Message Total: 1 Number Marked: 0"));
+
+        // A second check keeps its session; the program's end says QUIT.
+        client.setIdleCloseMs(60 * 1000);
+        QTest::keyClick(f.main(), Qt::Key_C);
+        QTRY_VERIFY(client.Connected());
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("Message Total: 1 Number Marked: 0"));
+        QSignalSpy finished(f.program.get(), &VexiloProgram::finished);
+        if (fromTray)
+            f.main()->trayIcon()->action(QStringLiteral("Exit1"))->trigger();
+        else
+            f.main()->close();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!client.Connected());
+        QTRY_COMPARE_WITH_TIMEOUT(server.logText().count(QStringLiteral("Logged out")), 2, 3000);
+    }
+
     // Automatic mode from the tray: the tick that ends the count visits the
     // ticked mailboxes unattended and stops, with the window shown, at the
     // first one holding marked messages.
@@ -97,8 +253,9 @@ private Q_SLOTS:
         DovecotServer first(QStringLiteral("ann"), QStringLiteral("pw1"));
         DovecotServer second(QStringLiteral("bob"), QStringLiteral("pw2"));
         QVERIFY2(first.start({message("carl@example.net", "minutes")}), qPrintable(first.errorString()));
-        QVERIFY2(second.start({message("x@spam.test", "cheap offer"), message("Ann <ann@example.org>", "lunch")}),
-                 qPrintable(second.errorString()));
+        QVERIFY2(
+            second.start({message("x@spam.test", "cheap offer"), message("Ann <ann@example.org>", "lunch")}),
+            qPrintable(second.errorString()));
         // One certificate file for both: the test trusts each server's own.
         QTemporaryDir certs;
         QFile ca(certs.filePath(QStringLiteral("ca.pem")));
@@ -112,7 +269,8 @@ private Q_SLOTS:
         qputenv("VEXILO_CA_FILE", ca.fileName().toLocal8Bit());
 
         ProgramFixture f(true);
-        writeFile(f.home.filePath("subj.lst"), "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        writeFile(f.home.filePath("subj.lst"),
+                  "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
         {
             SettingsStore store(f.settingsFile());
             markNewStore(store);

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "MailboxSession.h"
 #include "MarkPictureModel.h"
 #include "MessageListView.h"
 #include "PictureButton.h"
@@ -10,6 +11,7 @@
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "pop3/TmsRemotePOP.h"
 #include "settings/GeneralOptions.h"
 
 #include <QAction>
@@ -80,7 +82,7 @@ private Q_SLOTS:
     void automaticModeAtStart();
     void trayMenuSwitchesAutomaticMode();
     void settingsDialogsPauseTheAutomaticCheck();
-    void generalSettingsMakeTheChosenMailboxCurrent();
+    void generalSettingsChooseTheMailboxOfTheNextCheck();
     void splashClosesAfterStart();
     void startRemovesLeftoverMessageFiles();
     void unwritableStoreIsReported();
@@ -678,6 +680,12 @@ void TestMainWindow::trayMenuSwitchesAutomaticMode()
     QVERIFY(!f.main()->checkTrigger()->isActive());
     QCOMPARE(f.main()->minutesLeft(), 7); // switching off restarts the count
     QCOMPARE(changed.count(), 2);
+    // Each switch is a record of the activity log (its default path).
+    QFile log(f.home.filePath(QStringLiteral("logfile.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray records = log.readAll();
+    QVERIFY(records.startsWith("Automatic mode enabled at "));
+    QVERIFY(records.contains("\r\nAutomatic mode disabled at "));
 }
 
 void TestMainWindow::settingsDialogsPauseTheAutomaticCheck()
@@ -702,15 +710,19 @@ void TestMainWindow::settingsDialogsPauseTheAutomaticCheck()
     }
 }
 
-void TestMainWindow::generalSettingsMakeTheChosenMailboxCurrent()
+void TestMainWindow::generalSettingsChooseTheMailboxOfTheNextCheck()
 {
     ProgramFixture f;
     f.preset(QStringLiteral("Server/Version161"), QStringLiteral("161"));
+    f.preset(QStringLiteral("Server/Server1"), QStringLiteral("pop.example.com"));
+    f.preset(QStringLiteral("Server/Mailbox1"), QStringLiteral("ann"));
     f.preset(QStringLiteral("Server/Server3"), QStringLiteral("pop.example.org"));
     f.preset(QStringLiteral("Server/Mailbox3"), QStringLiteral("joe"));
     f.start();
     QVERIFY(f.main()->currentAccount());
     QCOMPARE(f.main()->currentAccount()->number, 1);
+    const TmsRemotePOP &client = f.program->session()->client();
+    QCOMPARE(client.UserName, QStringLiteral("ann"));
     GeneralValues values = f.program->options().values();
     values.minutes = 4;
     f.program->options().setValues(values);
@@ -723,6 +735,10 @@ void TestMainWindow::generalSettingsMakeTheChosenMailboxCurrent()
     f.main()->btGeneralClick();
     QCOMPARE(f.main()->currentMailbox(), 3);
     QCOMPARE(f.main()->currentAccount()->user, QStringLiteral("joe"));
+    // The client keeps the account of the rows it may list: mailbox 3 takes
+    // effect at the next check.
+    QCOMPARE(client.UserName, QStringLiteral("ann"));
+    QCOMPARE(client.Server, QStringLiteral("pop.example.com"));
     QCOMPARE(f.main()->minutesLeft(), 4);
 }
 

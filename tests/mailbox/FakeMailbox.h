@@ -32,6 +32,8 @@ public:
     QList<QList<int>> deletedRuns; // item numbers per successful run
     int fetchCount = 0;
     int processCount = 0;
+    int disconnects = 0;
+    QStringList fetchUsers, processUsers; // whose mailbox each operation used
     bool aborted = false;
     QString srv, usr, pwd;
 
@@ -48,6 +50,7 @@ public:
     void FetchHeaders() override
     {
         ++fetchCount;
+        fetchUsers << usr;
         aborted = false;
         m_items.clear();
         QTimer::singleShot(0, this, [this] { runFetch(); });
@@ -66,6 +69,7 @@ public:
     void ProcessFlagged() override
     {
         ++processCount;
+        processUsers << usr;
         QTimer::singleShot(0, this, [this] { runDelete(); });
     }
     void Abort() override
@@ -76,6 +80,7 @@ public:
     bool Connected() const override { return connected; }
     void Disconnect() override
     {
+        ++disconnects;
         connected = false;
         QTimer::singleShot(0, this, [this] { Q_EMIT disconnected(); });
     }
@@ -232,6 +237,7 @@ public:
     int generalSettingsOpened = 0;
     int exits = 0;
     int launches = 0;
+    bool launchWorks = true;
     int captionUpdates = 0;
 
     bool isWindowVisible() const override { return visible; }
@@ -269,5 +275,9 @@ public:
         return nextChoice;
     }
     void exitWhenEmpty() override { ++exits; }
-    void launchMailProgram() override { ++launches; }
+    bool launchMailProgram() override
+    {
+        ++launches;
+        return launchWorks;
+    }
 };

@@ -340,18 +340,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<bool>("launch");
+        QTest::addColumn<QString>("mailer");
+        QTest::addColumn<bool>("starts"); // the mail program can be started
         QTest::addColumn<bool>("allMarked");
         QTest::addColumn<bool>("relisted");
         QTest::addColumn<bool>("launched");
-        QTest::newRow("manual, launch, rows left") << false << true << false << false << true;
-        QTest::newRow("manual, launch, all deleted") << false << true << true << true << false;
-        QTest::newRow("manual, no launch") << false << false << false << true << false;
-        QTest::newRow("automatic, launch, rows left") << true << true << false << true << true;
+        const QString mailer = QStringLiteral("mailprogram --inbox");
+        QTest::newRow("manual, launch, rows left")
+            << false << true << mailer << true << false << false << true;
+        QTest::newRow("manual, launch, all deleted")
+            << false << true << mailer << true << true << true << false;
+        QTest::newRow("manual, no launch") << false << false << mailer << true << false << true << false;
+        QTest::newRow("automatic, launch, rows left")
+            << true << true << mailer << true << false << true << true;
+        // Nothing would start: the rest is listed as without the setting.
+        QTest::newRow("manual, launch, no mail program")
+            << false << true << "" << true << false << true << false;
+        QTest::newRow("manual, launch, mail program cleared")
+            << false << true << "<blank>" << true << false << true << false;
+        QTest::newRow("manual, launch, mail program fails")
+            << false << true << mailer << false << false << true << true;
     }
     void deletionListingCases()
     {
         QFETCH(bool, automatic);
         QFETCH(bool, launch);
+        QFETCH(QString, mailer);
+        QFETCH(bool, starts);
         QFETCH(bool, allMarked);
         QFETCH(bool, relisted);
         QFETCH(bool, launched);
@@ -359,14 +374,19 @@ private Q_SLOTS:
         rig.setOptions([&](GeneralValues &v) {
             v.automatic = automatic;
             v.launch = launch;
+            v.mailer = mailer;
             v.ask = false;
         });
+        rig.ui.launchWorks = starts;
         rig.pop3.mailbox = allMarked
                                ? QList<FakeMessage>{{"spam 1", "a@spam.test"}, {"spam 2", "b@spam.test"}}
                                : sampleMailbox();
         rig.state.minutesLeft = 5;
         QVERIFY(rig.check());
-        QVERIFY(rig.deleteMarked());
+        QSignalSpy done(rig.controller.get(), &MailboxController::deleteFinished);
+        rig.controller->btDeleteClick();
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(done.first().first().toBool());
         QCOMPARE(rig.pop3.fetchCount, relisted ? 2 : 1);
         QCOMPARE(rig.list.isEmpty(), !relisted || allMarked);
         QTRY_COMPARE(rig.ui.launches, launched ? 1 : 0);
@@ -416,10 +436,62 @@ private Q_SLOTS:
         QVERIFY(!rig.ui.busyExit);
     }
 
+    void deletionUsesTheAccountThatListedTheRows()
+    {
+        Rig rig({1, 2});
+        rig.setOptions([](GeneralValues &v) {
+            v.ask = false;
+            v.launch = false;
+        });
+        rig.pop3.mailbox = sampleMailbox();
+        rig.ui.nextChoice = 2;
+        QVERIFY(rig.check());
+        // The general settings closed with mailbox 1 preferred: it is current
+        // from now on, and its account went into the client.
+        rig.state.currentMailbox = 1;
+        QVERIFY(rig.controller->loadAccount(1));
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.pop3.processUsers, QStringList{"user2"});
+        QCOMPARE(rig.pop3.fetchUsers, (QStringList{"user2", "user2"})); // the listing after it too
+        const QStringList servers = rig.logLines().filter("   Server:  ");
+        QCOMPARE(servers, QStringList(2, "   Server:  pop2.example.org Mailbox: user2"));
+        QCOMPARE(rig.state.currentMailbox, 1);
+        QCOMPARE(rig.controller->listedAccount()->number, 2);
+    }
+
+    void closingAKeptSessionOutsideAJobLeavesTheTotals()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 2"));
+        Q_EMIT rig.pop3.OnClosing(); // the idle close of the kept session
+        Q_EMIT rig.pop3.OnClosed();
+        QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 2"));
+    }
+
+    void launchClosesAKeptSessionFirst()
+    {
+        Rig rig;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        QVERIFY(rig.pop3.connected); // only mailbox 1: the session is kept
+        rig.controller->btLaunchClick();
+        QCOMPARE(rig.pop3.disconnects, 1);
+        QCOMPARE(rig.ui.launches, 0); // not before the goodbye is over
+        QTRY_COMPARE(rig.ui.launches, 1);
+        rig.controller->btLaunchClick(); // nothing kept now: at once
+        QCOMPARE(rig.ui.launches, 2);
+        QCOMPARE(rig.pop3.disconnects, 1);
+    }
+
     void deletePressedTwiceDeletesOnce()
     {
         Rig rig;
-        rig.setOptions([](GeneralValues &v) { v.ask = false; });
+        rig.setOptions([](GeneralValues &v) {
+            v.ask = false;
+            v.mailer = QStringLiteral("mailprogram");
+        });
         rig.pop3.mailbox = sampleMailbox();
         QVERIFY(rig.check());
         QSignalSpy done(rig.controller.get(), &MailboxController::deleteFinished);

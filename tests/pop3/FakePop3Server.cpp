@@ -68,10 +68,21 @@ void FakePop3Socket::startTls(const QString &)
 
 QByteArray FakePop3Socket::readLine(qint64 maxSize)
 {
+    if (maxSize < 2)
+        return {};
     auto end = m_inbound.indexOf('\n');
     const qint64 n = end < 0 ? m_inbound.size() : qMin<qint64>(end + 1, m_inbound.size());
-    const QByteArray out = m_inbound.left(qMin(n, maxSize));
+    const QByteArray out = m_inbound.left(qMin(n, maxSize - 1));
     m_inbound.remove(0, out.size());
+    if (!m_endless.isEmpty() && m_inbound.size() < 64 * 1024 &&
+        m_server->m_endlessSent < FakePop3Server::EndlessCap) {
+        // The next part follows as soon as the client made room for it.
+        QByteArray more;
+        while (more.size() < 64 * 1024)
+            more += m_endless;
+        m_inbound += more;
+        m_server->m_endlessSent += more.size();
+    }
     return out;
 }
 
@@ -122,6 +133,12 @@ void FakePop3Socket::advance()
                 later(&Pop3Socket::readyRead);
             later(&Pop3Socket::disconnected);
             return;
+        } else if (step.kind == FakePop3Server::Step::Endless) {
+            m_endless = step.data;
+            m_inbound += step.data;
+            m_server->m_endlessSent += step.data.size();
+            sent = true;
+            break;
         } else {
             break; // hang: say nothing more
         }

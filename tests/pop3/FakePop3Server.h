@@ -10,14 +10,14 @@
 // A scripted POP3 server behind the client's socket seam. A script reads like
 // a transcript: S("+OK") is what the server sends, C("USER bob") what the
 // client must have written by then (line ends are added), and closeNow() /
-// hang() end the session. Each connection the client opens takes the next
-// script. Everything the client wrote is kept for checks afterwards.
+// hang() end the session; endless() sends one line that never ends. Each connection the client opens takes
+// the next script. Everything the client wrote is kept for checks afterwards.
 class FakePop3Server
 {
 public:
     struct Step
     {
-        enum Kind { Send, Expect, Quiet, Close, Hang };
+        enum Kind { Send, Expect, Quiet, Close, Hang, Endless };
         Kind kind;
         QByteArray data;
     };
@@ -30,6 +30,10 @@ public:
     static Step quiet() { return {Step::Quiet, {}}; }
     static Step closeNow() { return {Step::Close, {}}; }
     static Step hang() { return {Step::Hang, {}}; }
+    // Bytes of `unit` without a line end, as fast as the client reads them,
+    // until it gives up (or EndlessCap bytes, then silence).
+    static Step endless(const QByteArray &unit = "x") { return {Step::Endless, unit}; }
+    static constexpr qint64 EndlessCap = 256 * 1024 * 1024;
 
     void addSession(Script script) { m_scripts << std::move(script); }
     Pop3Socket *makeSocket();
@@ -42,6 +46,8 @@ public:
     // The first step the client did not follow, or empty.
     QString problem() const { return m_problem; }
     bool scriptsDone() const;
+    // How much of the endless line the client read before it gave up.
+    qint64 endlessSent() const { return m_endlessSent; }
     QString lastHost;
     quint16 lastPort = 0;
     bool lastTls = false;
@@ -52,6 +58,7 @@ private:
     QList<QByteArray> m_written;
     QList<int> m_positions;
     int m_opened = 0;
+    qint64 m_endlessSent = 0;
     QString m_problem;
 };
 
@@ -65,6 +72,8 @@ public:
     void startTls(const QString &host) override;
     bool isEncrypted() const override { return m_tls; }
     qint64 bytesAvailable() const override { return m_inbound.size(); }
+    // As QIODevice::readLine, which the real socket is: at most maxSize - 1
+    // bytes, nothing when maxSize is below 2.
     QByteArray readLine(qint64 maxSize) override;
     void write(const QByteArray &data) override;
     void abort() override { m_aborted = true; }
@@ -76,6 +85,7 @@ private:
     FakePop3Server *m_server;
     int m_session;
     QByteArray m_inbound;
+    QByteArray m_endless;  // the unit of an endless line being sent
     qint64 m_consumed = 0; // bytes of written matched by expectations
     bool m_tls = false;
     bool m_aborted = false;

@@ -1,4 +1,5 @@
 #include "FakePop3Server.h"
+#include "pop3/Pop3Connection.h"
 #include "pop3/TmsRemotePOP.h"
 
 #include <QSignalSpy>
@@ -453,6 +454,49 @@ private Q_SLOTS:
         QVERIFY2(outcome.text.contains("message 1"), qPrintable(outcome.text));
     }
 
+    void endlessLineEndsTheSessionWithoutQuit_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("mostRead");
+        const QString tooLong = QStringLiteral("The server's reply is too long");
+        const QString topTooLong = QStringLiteral("The server's reply for message 1 is too long");
+        const qint64 line = 2 * Pop3Connection::LineChunk + 64 * 1024;
+        const qint64 top = Pop3Connection::MaxTopReplyBytes + 2 * 64 * 1024;
+        Script beforeStat = login(1);
+        beforeStat.removeLast(); // the STAT reply
+        QTest::newRow("greeting") << Script{F::endless()} << tooLong << line;
+        QTest::newRow("single-line reply") << (beforeStat << F::endless()) << tooLong << line;
+        QTest::newRow("status line of a list")
+            << (login(1) << F::C("LIST") << F::endless()) << tooLong << line;
+        QTest::newRow("line of a list") << (login(1) << F::C("LIST") << F::S("+OK") << F::endless())
+                                        << QStringLiteral("The server's message list is too long") << line;
+        QTest::newRow("header line of a TOP")
+            << (login(1) + listing(1) +
+                Script{F::C("TOP 1 1"), F::S("+OK"), F::Raw("Subject: a\r\nX-Long: "), F::endless()})
+            << topTooLong << top;
+        QTest::newRow("body line of a TOP")
+            << (login(1) + listing(1) +
+                Script{F::C("TOP 1 1"), F::S("+OK"), F::Raw(header(1) + "\r\n"), F::endless()})
+            << topTooLong << top;
+    }
+    void endlessLineEndsTheSessionWithoutQuit()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, text);
+        QFETCH(qint64, mostRead);
+        Run r;
+        r.server.addSession(script);
+        const auto outcome = r.fetch();
+        QCOMPARE(outcome, Pop3Outcome::failure(Pop3Outcome::SocketError, text));
+        QVERIFY(r.events.contains("error " + text));
+        QVERIFY(!r.server.clientWrote("QUIT"));
+        QVERIFY(!r.client.Connected());
+        // It gave up on its own, long before the server stopped sending.
+        QVERIFY2(r.server.endlessSent() <= mostRead, qPrintable(QString::number(r.server.endlessSent())));
+        QCOMPARE(r.server.problem(), QString());
+    }
+
     void retrieveLargerThanListedIsRefused()
     {
         Run r;
@@ -606,6 +650,67 @@ private Q_SLOTS:
         QVERIFY(r.client.Connected());
         QTRY_VERIFY(!r.client.Connected());
         QTRY_VERIFY(r.server.scriptsDone());
+    }
+
+    void listingAskedForDuringTheGoodbyeWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("QUIT answered") << true;
+        QTest::newRow("QUIT never answered") << false;
+    }
+    void listingAskedForDuringTheGoodbyeWaitsForIt()
+    {
+        QFETCH(bool, answered);
+        Run r;
+        r.client.KeepConnected = true;
+        r.client.TimeOut = 60; // the goodbye has a wait of its own
+        r.client.setQuitWaitMs(300);
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) +
+                            Script{F::C("QUIT"), answered ? F::S("+OK bye") : F::hang()});
+        r.server.addSession(login(1) + listing(1) + Script{F::hang()});
+        QVERIFY(r.fetch().ok());
+        QSignalSpy done(&r.client, &TmsRemotePOP::finished);
+        QElapsedTimer t;
+        t.start();
+        r.client.Disconnect(); // as the idle close does
+        r.client.FetchHeaders();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 5000);
+        QVERIFY(t.elapsed() < 3000);
+        QCOMPARE(done.at(0).at(0).value<TmsRemotePOP::Operation>(), TmsRemotePOP::Operation::Disconnect);
+        QCOMPARE(done.at(1).at(0).value<TmsRemotePOP::Operation>(), TmsRemotePOP::Operation::FetchHeaders);
+        QCOMPARE(done.at(1).at(1).value<Pop3Outcome>(), Pop3Outcome::success());
+        QCOMPARE(r.server.sessionsOpened(), 2);
+        QCOMPARE(r.client.RemoteInfo().count(), 1);
+        QCOMPARE(r.server.problem(), QString());
+    }
+
+    void cancelDuringTheGoodbyeCancelsTheWaitingListing()
+    {
+        Run r;
+        r.client.KeepConnected = true;
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) + Script{F::C("QUIT"), F::hang()});
+        QVERIFY(r.fetch().ok());
+        r.client.Disconnect();
+        QSignalSpy done(&r.client, &TmsRemotePOP::finished);
+        r.client.FetchHeaders();
+        r.client.Abort();
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(done.at(1).at(1).value<Pop3Outcome>(),
+                 Pop3Outcome::failure(Pop3Outcome::Canceled, "Operation has been canceled"));
+        QCOMPARE(r.server.sessionsOpened(), 1);
+    }
+
+    void deletionInAnotherMailboxThanListedIsRefused()
+    {
+        Run r;
+        r.server.addSession(login(1) + listing(1) + top(1, header(1)) + Script{F::C("QUIT"), F::S("+OK")});
+        QVERIFY(r.fetch().ok());
+        r.client.UserName = QStringLiteral("ann");
+        r.client.FlagDelete(0);
+        const auto outcome = r.process();
+        QCOMPARE(outcome.kind, Pop3Outcome::SocketError);
+        QCOMPARE(r.server.sessionsOpened(), 1);
+        QVERIFY(!r.client.RemoteInfo().anyFlagged());
     }
 
     void flagsAreClearedAfterAFailedRun()

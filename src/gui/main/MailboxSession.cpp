@@ -41,7 +41,7 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
                                                     *m_pop3, program.messages());
     m_progress = new TfrmRetrieving(&main);
     m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
-                                          program.messages());
+                                          program.messages(), [this] { return startMailProgram(); });
     m_controller = std::make_unique<MailboxController>(
         MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
                                  *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state()});
@@ -51,13 +51,11 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     connect(&program.options(), &GeneralOptions::changed, this,
             [this] { m_log->setPath(m_program.options().values().logfile); });
 
-    // The account the window loaded is the client's.
-    auto loadAccount = [this, &main] {
-        if (const auto &account = main.currentAccount())
-            m_pop3->setAccount(account->server, account->user, account->password);
-    };
-    loadAccount();
-    connect(&main, &TfrmMain::currentAccountChanged, this, loadAccount);
+    // The account the window loaded at start is the client's. A later
+    // change of the current mailbox takes effect at the next check: the
+    // listed rows keep their account.
+    if (const auto &account = main.currentAccount())
+        m_pop3->setAccount(account->server, account->user, account->password);
     plugCommands();
     program.addEndStep([this] { m_log->CloseLogFile(); });
 }
@@ -91,7 +89,7 @@ void MailboxSession::plugCommands()
             c.ResetButtonClick();
     });
     main.setCommand(TfrmMain::Command::AutoMark, [this] { autoMark(); });
-    main.setCommand(TfrmMain::Command::Launch, [this] { launchMailProgram(); });
+    main.setCommand(TfrmMain::Command::Launch, [&c] { c.btLaunchClick(); });
     main.setCommand(TfrmMain::Command::ViewLog, [this] { viewLog(); });
     connect(&main, &TfrmMain::cancelRequested, &c, &MailboxController::cancel);
     connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
@@ -173,20 +171,26 @@ void MailboxSession::autoMark()
 }
 
 // Starts the user's mail program from its stored command line.
-void MailboxSession::launchMailProgram()
+bool MailboxSession::startMailProgram()
 {
-    const QString command = m_program.options().values().mailer.trimmed();
-    if (command.isEmpty() || command == QLatin1String("<blank>"))
-        return;
-    QStringList parts = QProcess::splitCommand(command);
+    if (!MailboxController::mailProgramSet(m_program.options().values()))
+        return false;
+    QStringList parts = QProcess::splitCommand(m_program.options().values().mailer.trimmed());
     if (parts.isEmpty())
-        return;
+        return false;
     const QString program = parts.takeFirst();
     TfrmMain &main = *m_program.mainWindow();
     const bool wasRunning = main.pauseCheckTrigger();
-    if (!QProcess::startDetached(program, parts))
+    const bool started = QProcess::startDetached(program, parts);
+    if (!started)
         m_program.messages().error(QStringLiteral("Unable to launch ") + program);
     main.restoreCheckTrigger(wasRunning);
+    return started;
+}
+
+void MailboxSession::closeKeptSession(std::function<void()> then)
+{
+    m_controller->closeKeptSession(std::move(then));
 }
 
 void MailboxSession::viewLog()

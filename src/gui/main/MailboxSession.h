@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 class ActivityLog;
@@ -35,6 +37,9 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    // On the way out: a kept session says goodbye (a few seconds at most),
+    // then `then` runs.
+    void closeKeptSession(std::function<void()> then);
     AutomaticCheck &automatic() { return *m_automatic; }
 
 private:
@@ -44,7 +49,7 @@ private:
     void playAlarm(bool on);
     void useDnsServer();
     void autoMark();
-    void launchMailProgram();
+    bool startMailProgram();
     void viewLog();
 
     VexiloProgram &m_program;

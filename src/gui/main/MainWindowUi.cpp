@@ -10,8 +10,10 @@
 #include <QTreeView>
 
 MainWindowUi::MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
-                           const MailboxAccounts &accounts, Messages &messages)
-    : m_main(main), m_progress(progress), m_options(options), m_accounts(accounts), m_messages(messages)
+                           const MailboxAccounts &accounts, Messages &messages,
+                           std::function<bool()> startMailProgram)
+    : m_main(main), m_progress(progress), m_options(options), m_accounts(accounts), m_messages(messages),
+      m_startMailProgram(std::move(startMailProgram))
 {}
 
 bool MainWindowUi::isWindowVisible() const
@@ -123,9 +125,9 @@ void MainWindowUi::exitWhenEmpty()
         m_main.close();
 }
 
-void MainWindowUi::launchMailProgram()
+bool MainWindowUi::launchMailProgram()
 {
-    m_main.btLaunchClick();
+    return m_startMailProgram();
 }
 
 void MainWindowUi::setCaption(const QString &caption)

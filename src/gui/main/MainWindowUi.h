@@ -3,6 +3,8 @@
 #include "mailbox/AutomaticCheck.h"
 #include "mailbox/MailboxUi.h"
 
+#include <functional>
+
 class GeneralOptions;
 class MailboxAccounts;
 class Messages;
@@ -15,7 +17,7 @@ class MainWindowUi : public MailboxUi, public AutomaticUi
 {
 public:
     MainWindowUi(TfrmMain &main, TfrmRetrieving &progress, const GeneralOptions &options,
-                 const MailboxAccounts &accounts, Messages &messages);
+                 const MailboxAccounts &accounts, Messages &messages, std::function<bool()> startMailProgram);
 
     bool isWindowVisible() const override;
     void disableAllButtons() override;
@@ -40,7 +42,7 @@ public:
     void openGeneralSettings() override;
     std::optional<int> chooseMailbox(int preset) override;
     void exitWhenEmpty() override;
-    void launchMailProgram() override;
+    bool launchMailProgram() override;
 
     void setCaption(const QString &caption) override;
     void copyCaption() override;
@@ -55,4 +57,5 @@ private:
     const GeneralOptions &m_options;
     const MailboxAccounts &m_accounts;
     Messages &m_messages;
+    std::function<bool()> m_startMailProgram;
 };

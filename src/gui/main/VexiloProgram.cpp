@@ -2,15 +2,15 @@
 
 #include "HelpSystem.h"
 #include "MailboxSession.h"
-#include "core/InstanceGuard.h"
-#include "mailbox/GeneralSettingsFlow.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 #include "classify/KnownSpammerList.h"
 #include "classify/SpamSettings.h"
+#include "core/InstanceGuard.h"
 #include "core/Messages.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "mailbox/GeneralSettingsFlow.h"
 
 #include <QDir>
 
@@ -67,7 +67,8 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
     const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {
-        const QString error = GeneralSettingsFlow::insertProtectiveRule(*m_spamSettings, matches, deleteOnMatch);
+        const QString error =
+            GeneralSettingsFlow::insertProtectiveRule(*m_spamSettings, matches, deleteOnMatch);
         if (!error.isEmpty())
             m_messages.error(error);
     };
@@ -93,5 +94,9 @@ void VexiloProgram::end()
     for (const auto &step : m_endSteps)
         runGuarded(m_messages, step);
     m_options.SaveGeneralSettings(m_store);
-    Q_EMIT finished(0);
+    // A session kept after a check quits politely before the program ends.
+    if (m_session)
+        m_session->closeKeptSession([this] { Q_EMIT finished(0); });
+    else
+        Q_EMIT finished(0);
 }

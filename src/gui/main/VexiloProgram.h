@@ -42,7 +42,8 @@ public:
     StartResult start(bool showSplash = true);
 
     // Stores the general options (and whatever else registered to be stored
-    // at the end), then reports finished. Runs once.
+    // at the end), closes a kept POP3 session with QUIT (a few seconds at
+    // most), then reports finished. Runs once.
     void end();
     // Work that must happen on every way out: closing the log, the rule
     // grids' column widths.

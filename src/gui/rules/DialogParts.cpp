@@ -30,6 +30,27 @@ QLabel *titleLabel(const QString &text, const QString &name)
     return label;
 }
 
+QLabel *countLabel(const QString &name)
+{
+    auto *label = new QLabel(QStringLiteral("0"));
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 4);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void keepPlaceWhenHidden(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *widget : widgets) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+}
+
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);

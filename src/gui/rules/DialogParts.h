@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QBoxLayout;
 class QComboBox;
@@ -19,6 +21,21 @@ namespace DialogParts {
 
 // The large blue title with a shadow.
 QLabel *titleLabel(const QString &text, const QString &name = QStringLiteral("lblTitle"));
+// A named button that is never the default, wired to receiver's slot.
+template <typename T>
+QPushButton *commandButton(T *receiver, const QString &name, const QString &caption, void (T::*slot)())
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, receiver, slot);
+    return b;
+}
+// The large bold count under a page's buttons.
+QLabel *countLabel(const QString &name);
+// The widgets keep their place in the layout while hidden, so an editor
+// keeps its size when the rule kind shows other fields.
+void keepPlaceWhenHidden(std::initializer_list<QWidget *> widgets);
 // A label that wraps.
 QLabel *note(const QString &text);
 // A radio button showing mark picture `picture` beside its caption.

@@ -30,7 +30,8 @@ RuleGridView::RuleGridView(TRuleTable &table, QWidget *parent)
     : QTableView(parent), m_table(table), m_sort(table.kind()), m_widths(defaultWidths(table.kind()))
 {
     setModel(&table);
-    setItemDelegate(new RuleGridDelegate(table, this));
+    setItemDelegate(new RuleGridDelegate(
+        table, [this](const QString &reason) { Q_EMIT editRefused(reason); }, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
@@ -63,7 +64,13 @@ void RuleGridView::applyColumns()
     if (m_table.kind() == TRuleTable::Except)
         setColumnHidden(TRuleTable::ExceptIndexColumn, true);
     horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    showSortIndicator();
+}
+
+void RuleGridView::showSortIndicator()
+{
+    horizontalHeader()->setSortIndicator(m_sort.column(),
+                                         m_sort.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 int RuleGridView::currentRule() const
@@ -99,13 +106,10 @@ void RuleGridView::storeColumnWidths(SettingsStore &store) const
 
 void RuleGridView::headingClicked(int column)
 {
-    const bool sorted = m_sort.headingClicked(m_table, column);
-    // The header flips its own indicator on every click; show the real sort.
-    if (sorted)
-        horizontalHeader()->setSortIndicator(m_sort.column(),
-                                             m_sort.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    else if (horizontalHeader()->sortIndicatorSection() != -1)
-        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sort.headingClicked(m_table, column);
+    // The header flips its own indicator on every click; show the real sort,
+    // which a heading that does not sort leaves as it was.
+    showSortIndicator();
     viewport()->update();
 }
 

@@ -35,6 +35,8 @@ public:
 Q_SIGNALS:
     void deleteRequested();
     void editRequested();
+    // An in-place edit was refused for this reason; the cell keeps its text.
+    void editRefused(const QString &reason);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -44,6 +46,7 @@ protected:
 private:
     void moveRight();
     void applyColumns();
+    void showSortIndicator();
 
     TRuleTable &m_table;
     RuleGridOps::SortState m_sort;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +72,8 @@ TfrmAlwaysAccept::TfrmAlwaysAccept(Messages &messages, QWidget *parent)
     cbWhat = DialogParts::comboList(QStringLiteral("cbWhat"), shown);
     cbWhat->setProperty("helpContext", 2001);
     grid->addWidget(cbWhat, 4, 2);
+    // Wide enough to read a subject text beside the two lists.
+    edSubject->setMinimumWidth(edSubject->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     grid->addWidget(edSubject, 4, 3);
     cbCase = new QCheckBox(QStringLiteral("&Check if case matters (upper/lower)"));
     cbCase->setObjectName(QStringLiteral("cbCase"));
@@ -79,6 +82,8 @@ TfrmAlwaysAccept::TfrmAlwaysAccept(Messages &messages, QWidget *parent)
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
     rbEmail->setChecked(true);
+    DialogParts::keepPlaceWhenHidden(
+        {edEmail, lblEmailHint, edDomain, lblDomainHint, cbWhat, edSubject, cbCase});
 
     layout->addWidget(DialogParts::note(QStringLiteral(
         "Select an image to easily associate an incoming e-mail from a friend or mailing list.")));
@@ -86,6 +91,11 @@ TfrmAlwaysAccept::TfrmAlwaysAccept(Messages &messages, QWidget *parent)
     gridPictures->setObjectName(QStringLiteral("gridPictures"));
     gridPictures->horizontalHeader()->hide();
     gridPictures->verticalHeader()->hide();
+    // The style's smallest section would be wider than a cell.
+    gridPictures->horizontalHeader()->setMinimumSectionSize(22);
+    gridPictures->verticalHeader()->setMinimumSectionSize(21);
+    gridPictures->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gridPictures->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridPictures->horizontalHeader()->setDefaultSectionSize(22);
     gridPictures->verticalHeader()->setDefaultSectionSize(21);
     gridPictures->setIconSize(QSize(16, 16));
@@ -107,6 +117,7 @@ TfrmAlwaysAccept::TfrmAlwaysAccept(Messages &messages, QWidget *parent)
     layout->addLayout(DialogParts::okCancelRow(this, [this] { btOKClick(); }));
     for (QRadioButton *button : {rbEmail, rbDomain, rbSubject})
         connect(button, &QRadioButton::clicked, this, &TfrmAlwaysAccept::EsLabel1Click);
+    title->installEventFilter(this);
     fillUpGrid();
     EsLabel1Click();
 }
@@ -132,6 +143,14 @@ void TfrmAlwaysAccept::EsLabel1Click()
     edSubject->setVisible(line);
     cbCase->setVisible(line);
     (email ? edEmail : (domain ? edDomain : edSubject))->setFocus();
+}
+
+bool TfrmAlwaysAccept::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the title applies the visibility rule, as a click on a kind does.
+    if (watched->objectName() == u"EsLabel1" && event->type() == QEvent::MouseButtonRelease)
+        EsLabel1Click();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAlwaysAccept::showEvent(QShowEvent *event)

@@ -92,6 +92,7 @@ TfrmHeaders::TfrmHeaders(Messages &messages, const MailboxAccounts &accounts, QW
     lblCountry->setObjectName(QStringLiteral("lblCountry"));
     grid->addWidget(lblCountry, 5, 3);
     rbHeader->setChecked(true);
+    DialogParts::keepPlaceWhenHidden({edTo, lblMailbox, cbMailBox, cbWhat, cbHeader, cbCase, lblCountry});
     layout->addWidget(kinds);
 
     QGroupBox *mark = DialogParts::markBox(rbCheck, rbQuestion, QStringLiteral("check &mark"));
@@ -154,12 +155,20 @@ void TfrmHeaders::setRule(const HeaderRule &rule)
     cbCase->setChecked(rule.caseSensitive);
     (rule.check ? rbCheck : rbQuestion)->setChecked(true);
     edTo->setText(rule.to);
-    for (int i = 0; i < cbMailBox->count(); ++i) {
-        if (entryNumber(cbMailBox->itemText(i)) == rule.mailbox) {
-            cbMailBox->setCurrentIndex(i);
-            break;
-        }
+    int entry = -1;
+    for (int i = 0; i < cbMailBox->count() && entry < 0; ++i) {
+        if (entryNumber(cbMailBox->itemText(i)) == rule.mailbox)
+            entry = i;
     }
+    // A rule for a mailbox that has no server now keeps it unless the user
+    // picks another: the first mailbox's wanted mail is not this rule's.
+    if (entry < 0 && rule.kind == HeaderRule::To && rule.mailbox >= 1 && rule.mailbox <= Keys::AccountCount) {
+        cbMailBox->addItem(QStringLiteral("%1) - no server").arg(rule.mailbox));
+        entry = cbMailBox->count() - 1;
+        rbTo->setEnabled(true);
+    }
+    if (entry >= 0)
+        cbMailBox->setCurrentIndex(entry);
     QRadioButton *kind = rule.kind == HeaderRule::ReplyTo        ? rbReplyTomatch
                          : rule.kind == HeaderRule::FromEqualsTo ? rbFromEqualsTo
                          : rule.kind == HeaderRule::To           ? rbTo

@@ -27,7 +27,7 @@ TfrmImportSpam::TfrmImportSpam(QWidget *parent) : QDialog(parent)
                                                        "searches for.")));
     layout->addLayout(DialogParts::okCancelRow(
         this, [this] { btOKClick(); }, nullptr, false));
-    resize(420, 360);
+    setFixedSize(420, 360);
 }
 
 void TfrmImportSpam::setTitle(const QString &title)

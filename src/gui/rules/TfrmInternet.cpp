@@ -9,11 +9,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmInternet::TfrmInternet(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmInternet"));
     setWindowTitle(QStringLiteral("Internet WWW Country Suffixes"));
-    resize(360, 420);
+    // Wide enough for the whole title and for the note on two lines.
+    resize(std::max(480, fontMetrics().horizontalAdvance(windowTitle()) + 200), 420);
     auto *layout = new QVBoxLayout(this);
     // The heading strip names the two columns; each entry is "code<TAB>name".
     Box = new QTreeWidget;
@@ -29,6 +32,8 @@ TfrmInternet::TfrmInternet(QWidget *parent) : QDialog(parent)
     auto *text = new QLabel(QStringLiteral(
         "You may block e-mail from a particular country by selecting one from the list above."));
     text->setWordWrap(true);
+    text->setObjectName(QStringLiteral("lblNote"));
+    text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) / 2 + 20);
     bottom->addWidget(text, 1);
     auto *ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("btOK"));

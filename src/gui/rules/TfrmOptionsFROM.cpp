@@ -33,6 +33,7 @@ TfrmOptionsFROM::TfrmOptionsFROM(Messages &messages, QWidget *parent) : QDialog(
     cbWhat->setMaxVisibleItems(10);
     cbWhat->setProperty("helpContext", 2001);
     edit1 = DialogParts::comboList(QStringLiteral("edit1"), senderSuggestions());
+    DialogParts::keepPlaceWhenHidden({edit1});
     edit1->setEditable(true);
     edit1->setInsertPolicy(QComboBox::NoInsert);
     edit1->setCurrentIndex(-1);

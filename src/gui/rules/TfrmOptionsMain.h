@@ -5,20 +5,18 @@
 
 #include <functional>
 
+class KnownListPage;
 class KnownSpammerList;
 class MailboxAccounts;
 class Messages;
-class QCheckBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QTabWidget;
-class QTextEdit;
 class QWidget;
 class RuleGridView;
 class SettingsStore;
+class SpamOptionPages;
 class SpamSettings;
 
 // The spam settings dialog: the four rule tables, the size limits, the
@@ -92,18 +90,10 @@ private:
     QWidget *makeRulePage(RuleGridView *grid, const QString &line, const QList<QPushButton *> &buttons,
                           const QString &up, const QString &down, QLabel *count, const QString &caption,
                           QWidget *extra = nullptr);
-    QWidget *makeSizePage();
-    QWidget *makeBlackListPage();
-    QWidget *makeValidPage();
-    QWidget *makeAsciiPage();
     QPushButton *button(const QString &name, const QString &caption, void (TfrmOptionsMain::*slot)());
 
     void FormCreate();
     void FormShow();
-    void LoadMemoofKnownSpammers();
-    void setKnownEditMode(bool on);
-    void optionsToControls();
-    void controlsToOptions();
     void reportError(const QString &text);
 
     void insertRule(RuleGridView *grid);
@@ -115,26 +105,11 @@ private:
 
     Context m_ctx;
     PrinterChooser m_choosePrinter;
-    bool m_updating = false;
     QHash<QObject *, RuleGridView *> m_gridOfButton;
 
     QTabWidget *PageControl1;
     RuleGridView *gridSubject, *gridHeader, *gridFrom, *gridExcept;
-    QLabel *lblSubjectCount, *lblHeaderCount, *lblFromCount, *lblExceptCount, *lblSpamCount;
-    QCheckBox *cbWhite;
-    QCheckBox *cbSmaller, *cbLarger;
-    QSpinBox *nSmaller, *nLarger;
-    QRadioButton *rbSmallerCheck, *rbSmallerQuestion, *rbLargerCheck, *rbLargerQuestion;
-    QCheckBox *cbKnownSpammers;
-    QTextEdit *memo1;
-    QPushButton *btEdit, *btSaveChanges, *btCancelChanges;
-    QLabel *pnlSorting;
-    QCheckBox *cbValid;
-    QWidget *pnlValid;
-    QRadioButton *rbCheck, *rbQuestion;
-    QLabel *edUnknown;
-    QCheckBox *cbAscii;
-    QWidget *pnlAscii;
-    QRadioButton *rbAsciiCheck, *rbAsciiQuestion;
-    QLabel *edAscii;
+    QLabel *lblSubjectCount, *lblHeaderCount, *lblFromCount, *lblExceptCount;
+    SpamOptionPages *m_options;
+    KnownListPage *m_knownPage;
 };

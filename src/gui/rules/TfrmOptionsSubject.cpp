@@ -40,6 +40,7 @@ TfrmOptionsSubject::TfrmOptionsSubject(Messages &messages, QWidget *parent)
     row->addWidget(edit1, 1);
     layout->addLayout(row);
     cbCase = new QCheckBox(QStringLiteral("&Check if case matters (upper/lower)"));
+    DialogParts::keepPlaceWhenHidden({edit1, cbCase});
     cbCase->setObjectName(QStringLiteral("cbCase"));
     cbCase->setProperty("helpContext", 2002);
     layout->addWidget(cbCase);
