@@ -53,20 +53,6 @@ QByteArray canonicalCharset(QString charset)
     return charset.toLatin1();
 }
 
-std::optional<QString> decodeCharset(const QString &charset, const QByteArray &bytes)
-{
-    const QByteArray name = canonicalCharset(charset);
-    if (name.isEmpty())
-        return std::nullopt;
-    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
-        return std::nullopt;
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -158,6 +144,20 @@ std::optional<EncodedWord> readWord(const QString &text, qsizetype begin)
 }
 
 } // namespace
+
+std::optional<QString> decodeCharset(const QString &charset, const QByteArray &bytes)
+{
+    const QByteArray name = canonicalCharset(charset);
+    if (name.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 QString fromBytes(const QByteArray &bytes)
 {

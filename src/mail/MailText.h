@@ -5,11 +5,18 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace MailText {
 
 // Raw bytes of mail as text: UTF-8 when valid, else windows-1252, one
 // character per byte.
 QString fromBytes(const QByteArray &bytes);
+
+// Bytes in a named mail charset (GB2312 read as its GB18030 superset, Korean
+// names as windows-949); nothing when the name is unknown or the bytes do
+// not fit it.
+std::optional<QString> decodeCharset(const QString &charset, const QByteArray &bytes);
 
 // Decodes RFC 2047 encoded words ("=?charset?B|Q?...?=") in any charset the
 // system knows; adjacent encoded words separated only by blanks join.

@@ -41,6 +41,12 @@ void ClassifierMarking::cancel()
     m_classifier.cancel();
 }
 
+void ClassifierMarking::explain(int row, std::function<void(const QStringList &lines)> done)
+{
+    m_classifier.setMailboxNumber(m_accounts.serverToIndex(m_pop3.server(), m_pop3.user()));
+    m_classifier.Why1Click(row, std::move(done));
+}
+
 void ClassifierMarking::saveRuleTables()
 {
     const QString error = m_settings.Savesettings();

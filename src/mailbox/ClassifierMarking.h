@@ -22,6 +22,7 @@ public:
     void markRow(int row) override;
     void markAll(std::function<void()> done) override;
     void cancel() override;
+    void explain(int row, std::function<void(const QStringList &lines)> done) override;
     void saveRuleTables() override;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 // What the workflows need of the classifier: rows are marked strictly in
@@ -15,6 +17,9 @@ public:
     virtual void markAll(std::function<void()> done) = 0;
     // Drops queued work (the list was cleared); no callback runs.
     virtual void cancel() = 0;
+    // The reason lines for row's mark, once the rows queued before it are
+    // marked; the mark stays as it is.
+    virtual void explain(int row, std::function<void(const QStringList &lines)> done) = 0;
     // Stores the rule tables, so the hit counts raised while marking last.
     virtual void saveRuleTables() = 0;
 };

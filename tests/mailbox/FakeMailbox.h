@@ -182,6 +182,13 @@ public:
         m_final = nullptr;
     }
     void saveRuleTables() override { ++saves; }
+    // One line naming the row and its mark, which stays as it is.
+    void explain(int row, std::function<void(const QStringList &)> done) override
+    {
+        explained << row;
+        done({QStringLiteral("row %1 mark %2").arg(row).arg(m_list.mark(row))});
+    }
+    QList<int> explained;
 
     void release()
     {

@@ -5,6 +5,7 @@
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
 #include "VexiloProgram.h"
+#include "ViewHeaderUi.h"
 #include "activity/ActivityLog.h"
 #include "classify/CaresResolver.h"
 #include "classify/Classifier.h"
@@ -18,6 +19,7 @@
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
 #include "mailbox/MailboxController.h"
+#include "mailbox/MessageViews.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
 
@@ -45,6 +47,10 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     m_controller = std::make_unique<MailboxController>(
         MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
                                  *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state()});
+    m_viewUi = std::make_unique<ViewHeaderUi>(&main);
+    m_views = std::make_unique<MessageViews>(MessageViews::Parts{*main.messageList(), program.messages(),
+                                                                 *m_pop3, *m_marking, *m_ui, *m_viewUi,
+                                                                 *m_controller, program.folder().path()});
 
     // The log follows the path of the general settings as it is edited.
     m_log->setPath(program.options().values().logfile);
@@ -91,6 +97,10 @@ void MailboxSession::plugCommands()
     main.setCommand(TfrmMain::Command::AutoMark, [this] { autoMark(); });
     main.setCommand(TfrmMain::Command::Launch, [&c] { c.btLaunchClick(); });
     main.setCommand(TfrmMain::Command::ViewLog, [this] { viewLog(); });
+    MessageViews &v = *m_views;
+    main.setCommand(TfrmMain::Command::ViewHeaders, [&v, &main] { v.ViewHeader1Click(main.selectedRows()); });
+    main.setCommand(TfrmMain::Command::ViewBody, [&v, &main] { v.ViewMessages1Click(main.selectedRows()); });
+    main.setCommand(TfrmMain::Command::Why, [&v, &main] { v.Why1Click(main.selectedRows()); });
     connect(&main, &TfrmMain::cancelRequested, &c, &MailboxController::cancel);
     connect(m_progress, &TfrmRetrieving::cancelRequested, &c, &MailboxController::cancel);
     connect(&main, &TfrmMain::automaticModeChanged, this, [this](bool on) { m_log->writeModeChange(on); });

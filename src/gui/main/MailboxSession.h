@@ -17,10 +17,12 @@ class ClassifierMarking;
 class DomainCheck;
 class MailboxController;
 class MainWindowUi;
+class MessageViews;
 class Pop3Adapter;
 class TfrmRetrieving;
 class TmsRemotePOP;
 class VexiloProgram;
+class ViewHeaderUi;
 
 // The mailbox work of the window program: the POP3 client, the classifier,
 // the activity log and the workflows, plugged into the main window's
@@ -37,6 +39,7 @@ public:
     ActivityLog &log() { return *m_log; }
     TmsRemotePOP &client() { return *m_client; }
     TfrmRetrieving &progress() { return *m_progress; }
+    MessageViews &views() { return *m_views; }
     // On the way out: a kept session says goodbye (a few seconds at most),
     // then `then` runs.
     void closeKeptSession(std::function<void()> then);
@@ -64,6 +67,8 @@ private:
     TfrmRetrieving *m_progress;
     std::unique_ptr<MainWindowUi> m_ui;
     std::unique_ptr<MailboxController> m_controller;
+    std::unique_ptr<ViewHeaderUi> m_viewUi;
+    std::unique_ptr<MessageViews> m_views;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
     std::unique_ptr<AutomaticCheck> m_automatic;
     AlarmPlayer *m_alarm;

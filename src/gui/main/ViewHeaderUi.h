@@ -1,0 +1,17 @@
+#pragma once
+
+#include "mailbox/MessageViewUi.h"
+
+class QWidget;
+
+// Shows the message views' text in a TfrmViewHeader, modally, and destroys
+// it when it closes.
+class ViewHeaderUi : public MessageViewUi
+{
+public:
+    explicit ViewHeaderUi(QWidget *parent) : m_parent(parent) {}
+    void showMessageView(Mode mode, const QStringList &lines) override;
+
+private:
+    QWidget *m_parent;
+};
