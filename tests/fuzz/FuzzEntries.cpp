@@ -9,6 +9,7 @@
 #include "classify/TSpamOptions.h"
 #include "mail/HeaderBlock.h"
 #include "mail/MailText.h"
+#include "mail/MessageBody.h"
 #include "mail/MessageList.h"
 #include "pop3/Pop3HeaderCache.h"
 #include "pop3/TmsRemotePOP.h"
@@ -199,6 +200,12 @@ void header(QByteArrayView bytes)
     MessageRow::fromHeader(block, message.size());
 }
 
+void body(QByteArrayView bytes)
+{
+    MessageBody::text(bytes.toByteArray());
+    MessageBody::htmlToText(QString::fromUtf8(bytes));
+}
+
 void cipher(QByteArrayView bytes)
 {
     // "key\nhex" when the input holds a line break, else the hex under the
@@ -277,8 +284,8 @@ void pop3(QByteArrayView bytes)
 const QList<Target> &targets()
 {
     static const QList<Target> all{
-        {"rules", rules},   {"ini", ini},       {"known", known},
-        {"header", header}, {"cipher", cipher}, {"pop3", pop3},
+        {"rules", rules}, {"ini", ini},       {"known", known}, {"header", header},
+        {"body", body},   {"cipher", cipher}, {"pop3", pop3},
     };
     return all;
 }

@@ -31,6 +31,9 @@ void ini(QByteArrayView bytes);
 void known(QByteArrayView bytes);
 // A message's header block: lines, lookups, RFC 2047 words, addresses, dates.
 void header(QByteArrayView bytes);
+// A whole message's readable text for the viewer: MIME parts, transfer
+// encodings, charsets, and markup made plain.
+void body(QByteArrayView bytes);
 // A stored password: deciphered with the program's key.
 void cipher(QByteArrayView bytes);
 // A POP3 server's side of a session (FuzzPop3Socket.h).
