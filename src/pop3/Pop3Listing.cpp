@@ -11,10 +11,12 @@ void Pop3Listing::start()
         return;
     c.m_info.clear();
     c.m_listedMailbox = c.m_mailbox;
-    m_sizes = QList<qint64>(c.m_statCount, 0);
-    m_uidls = QList<QByteArray>(c.m_statCount);
-    m_pending = QList<std::optional<TmsRemoteInfoItem>>(c.m_statCount);
+    m_sizes.clear();
+    m_uidls.clear();
+    m_pending.clear();
     m_announced = 0;
+    m_nextTop = 0;
+    m_topsWaiting = 0;
     if (std::exchange(c.m_listingQueued, false))
         return;
     if (c.m_statCount == 0)
@@ -34,7 +36,7 @@ void Pop3Listing::queue()
         const auto sizes = Pop3Replies::numbered(r.lines);
         for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
             if (it.key() <= c.m_statCount)
-                m_sizes[it.key() - 1] = it.value().toLongLong();
+                m_sizes.insert(it.key() - 1, it.value().toLongLong());
     };
     c.send(std::move(list));
 
@@ -46,7 +48,7 @@ void Pop3Listing::queue()
             const auto ids = Pop3Replies::numbered(r.lines);
             for (auto it = ids.cbegin(); it != ids.cend(); ++it)
                 if (it.key() <= c.m_statCount)
-                    m_uidls[it.key() - 1] = it.value();
+                    m_uidls.insert(it.key() - 1, it.value());
         }
         planHeaders();
     };
@@ -55,12 +57,23 @@ void Pop3Listing::queue()
 
 void Pop3Listing::planHeaders()
 {
+    queueTops();
+    announceReady();
+}
+
+// Queues the next TOPs, up to TopsQueued waiting at a time, so that a count
+// of billions from STAT costs no more memory than the replies that arrive;
+// behind the last one goes the QUIT of the listing.
+void Pop3Listing::queueTops()
+{
     TmsRemotePOP &c = m_client;
-    for (int i = 0; i < c.m_statCount; ++i) {
-        const QByteArray &uidl = m_uidls.at(i);
+    while (m_nextTop < c.m_statCount && m_topsWaiting < TopsQueued) {
+        const int i = m_nextTop++;
+        const QByteArray uidl = m_uidls.value(i);
         if (!uidl.isEmpty()) {
             if (const auto *known = c.m_cache->find(c.m_mailbox, uidl)) {
-                m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), known->lines, uidl, known->truncated);
+                m_pending.insert(i,
+                                 TmsRemoteInfoItem(m_sizes.value(i), known->lines, uidl, known->truncated));
                 continue;
             }
         }
@@ -68,38 +81,47 @@ void Pop3Listing::planHeaders()
         top.onReply = [this, &c, i](const Pop3Reply &r) {
             if (!r.ok)
                 return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
-            m_pending[i] = TmsRemoteInfoItem(m_sizes.at(i), r.lines, m_uidls.at(i), r.truncated);
+            --m_topsWaiting;
+            m_pending.insert(i, TmsRemoteInfoItem(m_sizes.value(i), r.lines, m_uidls.value(i), r.truncated));
+            queueTops();
             announceReady();
         };
+        ++m_topsWaiting;
         c.send(std::move(top));
     }
-    if (!c.KeepConnected) {
-        // A listing changes nothing on the server, so its QUIT can travel
-        // right behind the last TOP.
-        c.m_quitQueued = true;
-        Pop3Command quit;
-        quit.line = "QUIT";
-        quit.onReply = [&c](const Pop3Reply &) {
-            c.dropConnection(false);
-            Q_EMIT c.OnClosed();
-            if (!c.m_running)
-                return;
-            Q_EMIT c.OnInfoUpdated();
-            if (c.m_running)
-                c.succeed();
-        };
-        c.send(std::move(quit));
-    }
-    announceReady();
+    if (m_nextTop >= c.m_statCount)
+        queueQuit();
+}
+
+void Pop3Listing::queueQuit()
+{
+    TmsRemotePOP &c = m_client;
+    // A listing changes nothing on the server, so its QUIT can travel right
+    // behind the last TOP.
+    if (c.KeepConnected || c.m_quitQueued)
+        return;
+    c.m_quitQueued = true;
+    Pop3Command quit;
+    quit.line = "QUIT";
+    quit.onReply = [&c](const Pop3Reply &) {
+        c.dropConnection(false);
+        Q_EMIT c.OnClosed();
+        if (!c.m_running)
+            return;
+        Q_EMIT c.OnInfoUpdated();
+        if (c.m_running)
+            c.succeed();
+    };
+    c.send(std::move(quit));
 }
 
 void Pop3Listing::announceReady()
 {
     TmsRemotePOP &c = m_client;
     const quint64 gen = c.m_generation;
-    while (c.m_running && gen == c.m_generation && m_announced < c.m_statCount && m_pending.at(m_announced)) {
-        c.m_info.append(std::move(*m_pending[m_announced]));
-        m_pending[m_announced].reset();
+    while (c.m_running && gen == c.m_generation && m_announced < c.m_statCount &&
+           m_pending.contains(m_announced)) {
+        c.m_info.append(m_pending.take(m_announced));
         Q_EMIT c.OnNextInfoUpdated(m_announced++);
     }
     if (c.m_running && gen == c.m_generation && m_announced == c.m_statCount)

@@ -3,9 +3,7 @@
 #include "TmsRemoteInfoItem.h"
 
 #include <QByteArray>
-#include <QList>
-
-#include <optional>
+#include <QHash>
 
 class TmsRemotePOP;
 
@@ -24,12 +22,20 @@ public:
 
 private:
     void planHeaders();
+    void queueTops();
+    void queueQuit();
     void announceReady();
     void done();
 
+    // STAT's count is the server's word: what is kept grows with the lines
+    // the server actually sends, by message index, and only a bounded number
+    // of TOPs wait in the queue at a time.
+    static constexpr int TopsQueued = 2000;
     TmsRemotePOP &m_client;
-    QList<qint64> m_sizes;
-    QList<QByteArray> m_uidls;
-    QList<std::optional<TmsRemoteInfoItem>> m_pending;
+    QHash<int, qint64> m_sizes;
+    QHash<int, QByteArray> m_uidls;
+    QHash<int, TmsRemoteInfoItem> m_pending;
     int m_announced = 0;
+    int m_nextTop = 0;
+    int m_topsWaiting = 0;
 };

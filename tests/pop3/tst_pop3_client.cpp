@@ -158,6 +158,26 @@ private Q_SLOTS:
         QCOMPARE(r.events.filter("next").join(','), QStringLiteral("next 0,next 1,next 2,next 3"));
     }
 
+    void statCountInTheBillionsCostsOnlyWhatArrives()
+    {
+        // STAT is the server's word: the client keeps a bounded number of TOPs
+        // in its queue and asks the next as the replies come in.
+        Run r;
+        r.client.setWindow(5000, 1024 * 1024);
+        Script s = login(2000000000, {"PIPELINING", "UIDL", "TOP"});
+        s << F::C("LIST") << F::C("UIDL") << F::quiet();
+        s << F::S("+OK") << F::S("1 120") << F::S(".") << F::S("+OK") << F::S("1 uid1") << F::S(".");
+        for (int n = 1; n <= 2000; ++n)
+            s << F::C("TOP " + QByteArray::number(n) + " 1");
+        s << F::quiet() << top(1, header(1)).mid(1) << F::C("TOP 2001 1") << F::quiet()
+          << F::S("-ERR no such message");
+        r.server.addSession(s);
+        QCOMPARE(r.fetch(), Pop3Outcome::failure(Pop3Outcome::NegativeReply, "no such message"));
+        QCOMPARE(r.server.problem(), QString());
+        QCOMPARE(r.events.filter("next").join(','), QStringLiteral("next 0"));
+        QVERIFY(!r.server.clientWrote("QUIT"));
+    }
+
     void negativeReplyDuringLoginFailsWithItsTextAndNoError_data()
     {
         QTest::addColumn<int>("failAt"); // 0 USER, 1 PASS, 2 STAT
