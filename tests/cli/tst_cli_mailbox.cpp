@@ -207,22 +207,16 @@ private Q_SLOTS:
         QVERIFY2(third.start({message("x@spam.test", "another offer"), message("d@example.org", "notes")}),
                  qPrintable(third.errorString()));
         QTemporaryDir certs;
-        QFile ca(certs.filePath(QStringLiteral("ca.pem")));
-        QVERIFY(ca.open(QIODevice::WriteOnly));
-        for (const DovecotServer *s : {m_server.get(), &third}) {
-            QFile cert(s->certificateFile());
-            QVERIFY(cert.open(QIODevice::ReadOnly));
-            ca.write(cert.readAll());
-        }
-        ca.close();
-        qputenv("VEXILO_CA_FILE", ca.fileName().toLocal8Bit());
+        QVERIFY(DovecotServer::trustAll({m_server.get(), &third}, certs.filePath(QStringLiteral("ca.pem"))));
         const auto account = [this](const char *n, const QString &server, const char *user, const char *pw) {
-            QCOMPARE(cli({"account", n, "--server", server, "--user", user, "--password-stdin"}, pw).status, 0);
+            QCOMPARE(cli({"account", n, "--server", server, "--user", user, "--password-stdin"}, pw).status,
+                     0);
         };
         account("1", m_server->address(), "bob", "s3cret pw\n");
         account("2", m_server->address(), "bob", "wrong\n");
         account("3", third.address(), "carl", "pw3\n");
-        SettingsStore(m_home->filePath("settings.ini")).setText(Keys::server(4), QStringLiteral("pop.example.org"));
+        SettingsStore(m_home->filePath("settings.ini"))
+            .setText(Keys::server(4), QStringLiteral("pop.example.org"));
 
         Result r = cli({"check", "--all"});
         QCOMPARE(r.status, 1);

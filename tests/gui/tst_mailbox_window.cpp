@@ -57,14 +57,7 @@ void prepare(ProgramFixture &f, const QList<const DovecotServer *> &servers)
 {
     writeFile(f.home.filePath("subj.lst"),
               "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
-    QByteArray cas;
-    for (const DovecotServer *server : servers) {
-        QFile cert(server->certificateFile());
-        QVERIFY(cert.open(QIODevice::ReadOnly));
-        cas += cert.readAll();
-    }
-    writeFile(f.home.filePath("ca.pem"), cas);
-    qputenv("VEXILO_CA_FILE", f.home.filePath("ca.pem").toLocal8Bit());
+    QVERIFY(DovecotServer::trustAll(servers, f.home.filePath("ca.pem")));
     SettingsStore store(f.settingsFile());
     markNewStore(store);
     MailboxAccounts accounts;
@@ -256,28 +249,10 @@ private Q_SLOTS:
         QVERIFY2(
             second.start({message("x@spam.test", "cheap offer"), message("Ann <ann@example.org>", "lunch")}),
             qPrintable(second.errorString()));
-        // One certificate file for both: the test trusts each server's own.
-        QTemporaryDir certs;
-        QFile ca(certs.filePath(QStringLiteral("ca.pem")));
-        QVERIFY(ca.open(QIODevice::WriteOnly));
-        for (const DovecotServer *s : {&first, &second}) {
-            QFile cert(s->certificateFile());
-            QVERIFY(cert.open(QIODevice::ReadOnly));
-            ca.write(cert.readAll());
-        }
-        ca.close();
-        qputenv("VEXILO_CA_FILE", ca.fileName().toLocal8Bit());
-
         ProgramFixture f(true);
-        writeFile(f.home.filePath("subj.lst"),
-                  "6,2\r\n1,1,Contains\r\n2,1,offer\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        prepare(f, {&first, &second});
         {
             SettingsStore store(f.settingsFile());
-            markNewStore(store);
-            MailboxAccounts accounts;
-            accounts.setAccount({1, first.address(), QStringLiteral("ann"), QStringLiteral("pw1"), true});
-            accounts.setAccount({2, second.address(), QStringLiteral("bob"), QStringLiteral("pw2"), true});
-            QVERIFY(!accounts.saveServerSettings(store));
             store.setFlag(Keys::SysTray, true);
             store.setFlag(Keys::Automatic, true);
             store.setInteger(Keys::Minutes, 1);

@@ -3,13 +3,19 @@
 // Scripted stand-ins for the POP3 client, the classifier and the window, so
 // the workflows can be driven step by step.
 
+#include "activity/ActivityLog.h"
+#include "core/RecordingMessages.h"
 #include "mail/MessageList.h"
 #include "mailbox/MailboxUi.h"
 #include "mailbox/MarkingPort.h"
 #include "mailbox/Pop3Port.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
 
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 struct FakeMessage
@@ -287,4 +293,18 @@ public:
         ++launches;
         return launchWorks;
     }
+};
+
+// What every workflow test touches besides the client and the window: a
+// temporary store and log, the list, the options, the accounts and the
+// recorded boxes. Each test's rig adds its own client.
+struct WorkflowRig
+{
+    QTemporaryDir dir;
+    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
+    MessageList list;
+    GeneralOptions options;
+    MailboxAccounts accounts;
+    RecordingMessages messages;
+    ActivityLog log{messages};
 };

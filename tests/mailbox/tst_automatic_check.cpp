@@ -66,15 +66,8 @@ FakeMessage message(const char *subject)
 }
 
 // Accounts 1 to 12 as the test gives them, automatic mode on.
-struct Rig
+struct Rig : WorkflowRig
 {
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
-    MessageList list;
-    GeneralOptions options;
-    MailboxAccounts accounts;
-    RecordingMessages messages;
-    ActivityLog log{messages};
     MailboxesPop3 pop3;
     FakeMarking marking{list};
     FakeUi ui;

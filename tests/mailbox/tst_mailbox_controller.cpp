@@ -17,15 +17,8 @@
 using Kind = Messages::Kind;
 
 // Everything a workflow touches, on a temporary store and log.
-struct Rig
+struct Rig : WorkflowRig
 {
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
-    MessageList list;
-    GeneralOptions options;
-    MailboxAccounts accounts;
-    RecordingMessages messages;
-    ActivityLog log{messages};
     FakePop3 pop3;
     FakeMarking marking{list};
     FakeUi ui;

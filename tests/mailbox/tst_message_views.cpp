@@ -80,15 +80,8 @@ public:
 };
 
 // A listed mailbox of five messages with the automatic count running.
-struct Rig
+struct Rig : WorkflowRig
 {
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
-    MessageList list;
-    GeneralOptions options;
-    MailboxAccounts accounts;
-    RecordingMessages messages;
-    ActivityLog log{messages};
     RetrievingPop3 pop3;
     FakeMarking marking{list};
     FakeUi ui;

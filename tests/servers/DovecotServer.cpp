@@ -48,6 +48,23 @@ DovecotServer::~DovecotServer()
     stop();
 }
 
+bool DovecotServer::trustAll(const QList<const DovecotServer *> &servers, const QString &file)
+{
+    QByteArray certificates;
+    for (const DovecotServer *server : servers) {
+        QFile cert(server->certificateFile());
+        if (!cert.open(QIODevice::ReadOnly))
+            return false;
+        certificates += cert.readAll();
+    }
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(certificates) != certificates.size())
+        return false;
+    qputenv("VEXILO_CA_FILE", QFile::encodeName(file));
+    return true;
+}
+
 QByteArray DovecotServer::onWire(const QByteArray &message)
 {
     QByteArray lf = message;

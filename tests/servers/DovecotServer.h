@@ -49,6 +49,11 @@ public:
     // A message as POP3 sends it: CRLF line ends.
     static QByteArray onWire(const QByteArray &message);
 
+    // Writes the certificates of these servers into `file` and makes it the
+    // one the client trusts (VEXILO_CA_FILE), for tests with several
+    // mailboxes. False when a file could not be read or written.
+    static bool trustAll(const QList<const DovecotServer *> &servers, const QString &file);
+
 private:
     QStringList messageFiles() const;
     bool tryStart();
