@@ -1,5 +1,6 @@
 #include "TfrmViewHeader.h"
 
+#include "gui/rules/DialogParts.h"
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,12 +78,7 @@ void TfrmViewHeader::updateTitle()
 
 void TfrmViewHeader::showEvent(QShowEvent *event)
 {
-    // Centred on the screen, also when the main window is hidden in the tray.
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    DialogParts::centreOnScreen(this);
     QDialog::showEvent(event);
     btOK->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "TfrmWhichMailbox.h"
 
 #include "core/Messages.h"
+#include "gui/rules/DialogParts.h"
 #include "settings/MailboxAccounts.h"
 
 #include <QComboBox>
@@ -45,12 +46,7 @@ TfrmWhichMailbox::TfrmWhichMailbox(const MailboxAccounts &accounts, Messages &me
 void TfrmWhichMailbox::showEvent(QShowEvent *event)
 {
     FormShow();
-    // Centred on the screen, also when the main window is hidden in the tray.
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    DialogParts::centreOnScreen(this);
     QDialog::showEvent(event);
     cbWhich->setFocus();
 }

@@ -10,8 +10,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace DialogParts {
+
+void centreOnScreen(QWidget *window)
+{
+    const QWidget *opener = window->parentWidget();
+    const QScreen *screen = opener ? opener->screen() : window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
 
 QLabel *titleLabel(const QString &text, const QString &name)
 {

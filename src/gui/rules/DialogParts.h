@@ -16,8 +16,13 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
-// Small pieces the spam settings dialogs share.
+// Small pieces the dialogs share.
 namespace DialogParts {
+
+// Moves a window to the middle of its screen (of the screen of the window
+// that opened it, when it has one), also while the main window is hidden in
+// the tray. Called from a showEvent.
+void centreOnScreen(QWidget *window);
 
 // The large blue title with a shadow.
 QLabel *titleLabel(const QString &text, const QString &name = QStringLiteral("lblTitle"));

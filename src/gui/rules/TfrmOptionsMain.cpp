@@ -215,12 +215,7 @@ void TfrmOptionsMain::FormCreate()
 void TfrmOptionsMain::showEvent(QShowEvent *event)
 {
     FormShow();
-    // Centred on the screen, not over the window that opened it.
-    if (const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    DialogParts::centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

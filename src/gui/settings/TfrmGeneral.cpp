@@ -5,6 +5,7 @@
 #include "HelpSystem.h"
 #include "core/DataFolder.h"
 #include "core/Messages.h"
+#include "gui/rules/DialogParts.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
@@ -601,12 +602,7 @@ void TfrmGeneral::showEvent(QShowEvent *event)
             m_flow.show(m_today());
             loadControls();
         });
-        if (const QScreen *screen =
-                parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        DialogParts::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

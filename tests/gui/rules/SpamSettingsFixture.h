@@ -2,6 +2,7 @@
 
 // The spam settings dialog over live settings in a temporary folder, and
 // helpers to drive its modal editors.
+#include "../GuiTest.h"
 #include "classify/IniFile.h"
 #include "classify/KnownSpammerList.h"
 #include "classify/SpamSettings.h"
@@ -40,18 +41,7 @@
 
 namespace {
 
-// Runs `step` on the next modal dialog once it is shown.
-void onNextModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            onNextModal(step);
-            return;
-        }
-        step(modal);
-    });
-}
+using GuiTest::onNextModal;
 
 template <typename T> T *child(QObject *parent, const char *name)
 {
