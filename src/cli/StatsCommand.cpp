@@ -24,11 +24,12 @@ QString settingsLog(const DataFolder &folder, const QDate &today)
 {
     const SettingsStore store(folder.settingsFile());
     GeneralOptions options;
+    options.setDataFolder(folder.path());
     options.ReadGeneralSettings(store);
     options.readLogNaming(store);
     QString path = options.values().logfile;
-    if (path.isEmpty())
-        path = folder.filePath(QStringLiteral("logfile.txt"));
+    if (path.isEmpty()) // switched off: the default log may still hold records
+        path = GeneralOptions::defaultLogfile(folder.path());
     return ActivityLog::applyNamingRule(path, options.values().logNaming, today);
 }
 

@@ -1,10 +1,7 @@
 #include "TfrmChartMain.h"
 
 #include "TfrmChart.h"
-#include "core/DataFolder.h"
 #include "core/Messages.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -58,15 +55,11 @@ TfrmChartMain::TfrmChartMain(const QString &logPath, Messages &messages, QWidget
     m_showChart = [](TfrmChart &chart) { chart.exec(); };
 }
 
-void TfrmChartMain::showStatistics(const SettingsStore &store, const DataFolder &folder, Messages &messages,
-                                   QWidget *parent)
+void TfrmChartMain::showStatistics(const QString &logfile, Messages &messages, QWidget *parent)
 {
     if (s_busy)
         return;
-    QString path = store.text(Keys::Logfile);
-    if (path.isEmpty())
-        path = folder.filePath(QStringLiteral("logfile.txt"));
-    TfrmChartMain dialog(path, messages, parent);
+    TfrmChartMain dialog(logfile, messages, parent);
     dialog.exec();
 }
 

@@ -7,9 +7,7 @@
 
 #include <atomic>
 
-class DataFolder;
 class Messages;
-class SettingsStore;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -25,10 +23,10 @@ public:
     TfrmChartMain(const QString &logPath, Messages &messages, QWidget *parent = nullptr);
     ~TfrmChartMain() override;
 
-    // Statistics1Click: the entry dialog on the stored log path, shown
-    // modally; does nothing while a chart window is being built or shown.
-    static void showStatistics(const SettingsStore &store, const DataFolder &folder, Messages &messages,
-                               QWidget *parent);
+    // Statistics1Click: the entry dialog on the log of the general
+    // settings, shown modally; does nothing while a chart window is being
+    // built or shown.
+    static void showStatistics(const QString &logfile, Messages &messages, QWidget *parent);
 
     // True while a chart window is being built or shown: a second one is
     // not opened.

@@ -80,7 +80,11 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_main->setSettingsDialogs(m_general, m_spam);
     m_main->setCommand(TfrmMain::Command::Stats, [this] {
         const bool wasRunning = m_main->pauseCheckTrigger();
-        TfrmChartMain::showStatistics(m_store, m_folder, m_messages, m_main);
+        // A log switched off still leaves the default one to look at.
+        QString log = m_options.values().logfile;
+        if (log.isEmpty())
+            log = GeneralOptions::defaultLogfile(m_folder.path());
+        TfrmChartMain::showStatistics(log, m_messages, m_main);
         m_main->restoreCheckTrigger(wasRunning);
     });
     m_help->installF1(m_general);
