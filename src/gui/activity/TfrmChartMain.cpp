@@ -34,6 +34,8 @@ TfrmChartMain::TfrmChartMain(const QString &logPath, Messages &messages, QWidget
     btBrowse = new QPushButton(QStringLiteral("..."));
     btBrowse->setObjectName(QStringLiteral("btBrowse"));
     btBrowse->setToolTip(QStringLiteral("Location of Vexilo activity log file"));
+    // Enter in the path field opens the log, never the file chooser.
+    btBrowse->setAutoDefault(false);
     row->addWidget(Edit1, 1);
     row->addWidget(btBrowse);
     layout->addLayout(row);
