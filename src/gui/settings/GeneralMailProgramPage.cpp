@@ -60,7 +60,7 @@ void GeneralMailProgramPage::sbMailSearchClick()
         // The search's answer replaces the field even when it is empty: the
         // user asked for a new mail program and found none.
         if (search.exec() == QDialog::Accepted)
-            edMail->setText(search.result());
+            edMail->setText(search.chosenProgram());
     });
 }
 

@@ -33,7 +33,7 @@ public:
     void setFileName(const QString &name);
     int count() const { return m_count; }
     // The chosen path; empty when none was chosen.
-    QString result() const { return m_result; }
+    QString chosenFile() const { return m_result; }
     TFileIterator *iterator() const { return FileIterator1; }
 
 public Q_SLOTS:

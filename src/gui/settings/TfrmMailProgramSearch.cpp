@@ -70,5 +70,5 @@ void TfrmMailProgramSearch::search()
     files.setStartFolder(m_searchFolder);
     files.setFileName(MailProgramPath::knownPrograms().at(row - 1).executable);
     if (files.exec() == QDialog::Accepted)
-        m_result = files.result();
+        m_result = files.chosenFile();
 }

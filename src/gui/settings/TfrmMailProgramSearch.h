@@ -16,7 +16,7 @@ public:
 
     // The chosen command line; empty until a search or the file dialog gave
     // one.
-    QString result() const { return m_result; }
+    QString chosenProgram() const { return m_result; }
     // Where the file search starts; the root folder unless a test says.
     void setSearchFolder(const QString &folder) { m_searchFolder = folder; }
 
