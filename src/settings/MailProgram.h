@@ -9,7 +9,8 @@
 // settings hold.
 namespace MailProgram {
 
-inline const QString NotSpecifiedText = QStringLiteral("Mail program not specified in the general settings. ");
+inline const QString NotSpecifiedText =
+    QStringLiteral("Mail program not specified in the general settings. ");
 inline const QString CannotLaunchText = QStringLiteral("Unable to launch mail program. ");
 // The marker of a command line the user cleared on purpose.
 inline const QString ClearedMarker = QStringLiteral("<blank>");

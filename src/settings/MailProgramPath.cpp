@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace MailProgramPath {
 
 const QList<KnownProgram> &knownPrograms()
@@ -115,23 +117,15 @@ QString commandOfDesktopEntry(const QString &path)
                 expanded += argument.at(i);
                 continue;
             }
-            switch (argument.at(++i).unicode()) {
-            case '%':
+            const QChar code = argument.at(++i);
+            if (code == QLatin1Char('%'))
                 expanded += QLatin1Char('%');
-                break;
-            case 'c':
+            else if (code == QLatin1Char('c'))
                 expanded += KeyFile::unescaped(entry->value(QStringLiteral("Name")));
-                break;
-            case 'k':
+            else if (code == QLatin1Char('k'))
                 expanded += path;
-                break;
-            case 'f': case 'F': case 'u': case 'U': case 'd': case 'D': case 'n': case 'N':
-            case 'i': case 'v': case 'm':
-                break;
-            default: // not a field code: kept as written
-                expanded += QLatin1Char('%');
-                expanded += argument.at(i);
-            }
+            else if (!QStringLiteral("fFuUdDnNivm").contains(code)) // not a field code: kept as written
+                expanded += QLatin1Char('%') + code;
         }
         if (!expanded.isEmpty())
             arguments << expanded;
@@ -143,8 +137,9 @@ QString joinCommand(const QStringList &arguments)
 {
     QStringList parts;
     for (const QString &argument : arguments) {
-        const bool plain = !argument.isEmpty() && !argument.contains(QLatin1Char('"')) &&
-                           std::none_of(argument.begin(), argument.end(), [](QChar c) { return c.isSpace(); });
+        const bool plain =
+            !argument.isEmpty() && !argument.contains(QLatin1Char('"')) &&
+            std::none_of(argument.begin(), argument.end(), [](QChar c) { return c.isSpace(); });
         if (plain) {
             parts << argument;
             continue;

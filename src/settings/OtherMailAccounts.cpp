@@ -152,10 +152,12 @@ std::optional<OtherMailAccount> CheckEvolution(const UserEnvironment &env)
         env.home + QStringLiteral("/.var/app/org.gnome.Evolution/config/evolution/sources"),
     };
     for (const QString &folder : folders) {
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*.source")}, QDir::Files, QDir::Name);
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*.source")}, QDir::Files, QDir::Name);
         for (const QString &name : files) {
             const KeyFile source = KeyFile::read(folder + QLatin1Char('/') + name);
-            if (source.value(QStringLiteral("Mail Account"), QStringLiteral("BackendName")) != QLatin1String("pop"))
+            if (source.value(QStringLiteral("Mail Account"), QStringLiteral("BackendName")) !=
+                QLatin1String("pop"))
                 continue;
             const QString host =
                 KeyFile::unescaped(source.value(QStringLiteral("Authentication"), QStringLiteral("Host")));

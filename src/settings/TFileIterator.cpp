@@ -38,7 +38,8 @@ protected:
             // A failed walk ends like any other: the iterator goes idle.
         }
         TFileIterator *iterator = &m_iterator;
-        QMetaObject::invokeMethod(iterator, [iterator] { iterator->walkEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            iterator, [iterator] { iterator->walkEnded(); }, Qt::QueuedConnection);
     }
 
 private:

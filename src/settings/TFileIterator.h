@@ -63,7 +63,7 @@ public:
     QString RootFolder() const { return m_rootFolder; }
     void setRootFolder(const QString &folder); // throws Error unless idle
     Options options() const { return m_options; }
-    void setOptions(Options options); // throws Error unless idle
+    void setOptions(Options options);           // throws Error unless idle
     void setOnAddFileQuery(AddFileQuery query); // throws Error unless idle
 
     State state() const { return m_state.load(); }

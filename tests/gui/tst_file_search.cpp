@@ -22,8 +22,8 @@ struct ProgramTree
 {
     ProgramTree()
     {
-        for (const char *file : {"a/thunderbird", "b/c/THUNDERBIRD", "b/thunderbird.sh", ".cache/thunderbird",
-                                 "b/evolution"})
+        for (const char *file :
+             {"a/thunderbird", "b/c/THUNDERBIRD", "b/thunderbird.sh", ".cache/thunderbird", "b/evolution"})
             home.write(QString::fromLatin1(file), "#!/bin/sh\n", true);
     }
     QString path(const char *relative) const { return home.path(QString::fromLatin1(relative)); }
@@ -177,7 +177,8 @@ private Q_SLOTS:
         QTest::mouseClick(name, Qt::LeftButton);
         QCOMPARE(name->text(), QStringLiteral("thunderbird"));
         QCOMPARE(messages.lastTextQuestion().caption, QStringLiteral("Filename search"));
-        QCOMPARE(messages.lastTextQuestion().prompt, QStringLiteral("Filename to search (no wildcards allowed):"));
+        QCOMPARE(messages.lastTextQuestion().prompt,
+                 QStringLiteral("Filename to search (no wildcards allowed):"));
         QCOMPARE(messages.lastTextQuestion().text, QString());
         messages.setNextText(QStringLiteral("Evolution"));
         QTest::mouseClick(name, Qt::LeftButton);
@@ -222,16 +223,17 @@ private Q_SLOTS:
         d.setStartFolder(home.path());
         d.setFileName(QStringLiteral("mail"));
         bool visibleAfterClose = false;
-        connect(d.iterator(), &TFileIterator::OnAddFile, this,
-                [&] {
-                    if (d.count() != 1)
-                        return;
-                    // The walk's end comes after its findings, so it is
-                    // still running here.
-                    d.reject(); // as Escape or the close box
-                    visibleAfterClose = d.isVisible();
-                },
-                Qt::QueuedConnection);
+        connect(
+            d.iterator(), &TFileIterator::OnAddFile, this,
+            [&] {
+                if (d.count() != 1)
+                    return;
+                // The walk's end comes after its findings, so it is
+                // still running here.
+                d.reject(); // as Escape or the close box
+                visibleAfterClose = d.isVisible();
+            },
+            Qt::QueuedConnection);
         QSignalSpy ended(d.iterator(), &TFileIterator::OnTerminate);
         d.show();
         QVERIFY(ended.wait(10000));

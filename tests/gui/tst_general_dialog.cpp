@@ -57,8 +57,8 @@ struct DialogFixture
                 rules.append({matches, deletes});
             }});
         dialog->setToday([] { return QDate(2003, 3, 18); });
-        dialog->setUserEnvironment(UserEnvironment::inHome(user.path(), {user.path(QStringLiteral("bin"))},
-                                                           mailtoHandler));
+        dialog->setUserEnvironment(
+            UserEnvironment::inHome(user.path(), {user.path(QStringLiteral("bin"))}, mailtoHandler));
     }
     void show()
     {
@@ -518,7 +518,7 @@ private Q_SLOTS:
 
     void mailProgramSearchReplacesThePath_data()
     {
-        QTest::addColumn<QString>("file");    // picked in the file dialog of "Other"
+        QTest::addColumn<QString>("file");   // picked in the file dialog of "Other"
         QTest::addColumn<bool>("confirmed"); // the search closes with OK
         QTest::addColumn<QString>("shown");
         QTest::newRow("a program picked") << "/opt/mail/run" << true << "/opt/mail/run";

@@ -27,18 +27,22 @@ private Q_SLOTS:
         QTest::newRow("tray menu") << "tray" << netscape << "-mail\n"
                                    << "";
         QTest::newRow("general settings' button, arguments split without a shell")
-            << "general" << R"($BIN/netscape "a b" -mail $HOME;x)"
+            << "general"
+            << R"($BIN/netscape "a b" -mail $HOME;x)"
             << "a b\n-mail\n$HOME;x\n"
             << "";
-        QTest::newRow("main window's button") << "button" << "$BIN/mailer" << "\n"
+        QTest::newRow("main window's button") << "button"
+                                              << "$BIN/mailer"
+                                              << "\n"
                                               << "";
         QTest::newRow("no mail program") << "L"
                                          << "<blank>"
                                          << ""
                                          << "Mail program not specified in the general settings. ";
-        QTest::newRow("a program that is not there")
-            << "L" << "$BIN/missing" << ""
-            << "Unable to launch mail program. ";
+        QTest::newRow("a program that is not there") << "L"
+                                                     << "$BIN/missing"
+                                                     << ""
+                                                     << "Unable to launch mail program. ";
     }
     void everyCallerStartsTheOneCommandLine()
     {

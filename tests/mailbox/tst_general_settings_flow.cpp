@@ -131,15 +131,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("user");
         const QStringList all{"Thunderbird", "Evolution", "Claws Mail"};
-        QTest::newRow("Thunderbird before the others") << all << "" << "pop.example.org:995"
+        QTest::newRow("Thunderbird before the others") << all << ""
+                                                       << "pop.example.org:995"
                                                        << "ann";
         QTest::newRow("Thunderbird with IMAP only: Evolution next")
             << QStringList{"Thunderbird IMAP", "Evolution", "Claws Mail"} << ""
             << "pop.evo.example:995"
             << "carol";
-        QTest::newRow("Claws Mail last") << QStringList{"Claws Mail"} << "" << "pop.claws.example:1110"
+        QTest::newRow("Claws Mail last") << QStringList{"Claws Mail"} << ""
+                                         << "pop.claws.example:1110"
                                          << "dave";
-        QTest::newRow("none of them") << QStringList{} << "" << ""
+        QTest::newRow("none of them") << QStringList{} << ""
+                                      << ""
                                       << "";
         QTest::newRow("a server already there is kept with its user") << all << "mine.example"
                                                                       << "mine.example"
@@ -177,9 +180,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("none yet: the desktop's") << "" << "$HOME/bin/thunderbird";
-        QTest::newRow("cleared by the user") << "<blank>" << "<blank>";
-        QTest::newRow("the user's own") << "mutt -y" << "mutt -y";
+        QTest::newRow("none yet: the desktop's") << ""
+                                                 << "$HOME/bin/thunderbird";
+        QTest::newRow("cleared by the user") << "<blank>"
+                                             << "<blank>";
+        QTest::newRow("the user's own") << "mutt -y"
+                                        << "mutt -y";
     }
     void showTakesTheMailProgramOnlyWhenThereIsNone()
     {
@@ -191,9 +197,11 @@ private Q_SLOTS:
         rig.store.setText(Keys::Mailer, stored);
         rig.options.ReadGeneralSettings(rig.store);
         rig.flow.show(QDate(2003, 3, 10));
-        QCOMPARE(rig.options.values().mailer, QString(shown).replace(QStringLiteral("$HOME"), rig.user.path()));
+        QCOMPARE(rig.options.values().mailer,
+                 QString(shown).replace(QStringLiteral("$HOME"), rig.user.path()));
         rig.flow.show(QDate(2003, 3, 10));
-        QCOMPARE(rig.options.values().mailer, QString(shown).replace(QStringLiteral("$HOME"), rig.user.path()));
+        QCOMPARE(rig.options.values().mailer,
+                 QString(shown).replace(QStringLiteral("$HOME"), rig.user.path()));
     }
 };
 

@@ -476,7 +476,8 @@ private Q_SLOTS:
         QTest::newRow("none set") << "" << true << 0 << notSpecified;
         QTest::newRow("blank") << " \r\n\b" << true << 0 << notSpecified;
         QTest::newRow("cleared by the user") << "<blank>" << true << 0 << notSpecified;
-        QTest::newRow("cannot be started") << "mailprogram" << false << 1 << "Unable to launch mail program. ";
+        QTest::newRow("cannot be started")
+            << "mailprogram" << false << 1 << "Unable to launch mail program. ";
         QTest::newRow("started") << "mailprogram" << true << 1 << "";
     }
     void launch()

@@ -89,9 +89,10 @@ private Q_SLOTS:
         it.start();
         QCOMPARE(it.state(), TFileIterator::State::Running);
         QVERIFY(ended.wait(20000));
-        QCOMPARE(fileNames(added), (QStringList{root + "/a/c/x", root + "/a/x", root + "/b/x",
-                                                root + "/e/x", root + "/x"}));
-        QCOMPARE(events, (QStringList{"activate", "file", "file", "file", "file", "file", "terminate, idle"}));
+        QCOMPARE(fileNames(added),
+                 (QStringList{root + "/a/c/x", root + "/a/x", root + "/b/x", root + "/e/x", root + "/x"}));
+        QCOMPARE(events,
+                 (QStringList{"activate", "file", "file", "file", "file", "file", "terminate, idle"}));
         const auto info = added.at(4).at(1).value<TFileInfo>();
         QCOMPARE(info.size, 4);
         QVERIFY(info.time.isValid());

@@ -10,14 +10,15 @@ using namespace OtherPrograms;
 
 namespace {
 
-const QByteArray MailerEntry = "[Desktop Entry]\n"
-                               "Type=Application\n"
-                               "Name=Example Mailer\n"
-                               "Name[de]=Beispiel\n"
-                               "Icon=mailer\n"
-                               "Exec=\"/opt/Example Mail/mailer\" --compose %u --title=%c --percent=100%% %i\n"
-                               "[Desktop Action Compose]\n"
-                               "Exec=other\n";
+const QByteArray MailerEntry =
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Example Mailer\n"
+    "Name[de]=Beispiel\n"
+    "Icon=mailer\n"
+    "Exec=\"/opt/Example Mail/mailer\" --compose %u --title=%c --percent=100%% %i\n"
+    "[Desktop Action Compose]\n"
+    "Exec=other\n";
 
 // Writes the rows' files: "path", "text" pairs; a path ending in "*" is an
 // executable program.
@@ -49,10 +50,9 @@ private Q_SLOTS:
 
         QTest::newRow("mailto handler: field codes gone, %c and %i filled in, quotes kept")
             << "example-mailer.desktop"
-            << QStringList{".local/share/applications/example-mailer.desktop", MailerEntry}
-            << QStringList{}
-            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer", "--percent=100%",
-                           "--icon", "mailer"};
+            << QStringList{".local/share/applications/example-mailer.desktop", MailerEntry} << QStringList{}
+            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer",
+                           "--percent=100%",           "--icon",    "mailer"};
         QTest::newRow("mailto handler in a vendor folder of its id")
             << "vendor-mailer.desktop"
             << QStringList{".local/share/applications/vendor/mailer.desktop",
@@ -62,8 +62,8 @@ private Q_SLOTS:
             << "example-mailer.desktop"
             << (QStringList{".local/share/applications/example-mailer.desktop", MailerEntry} + bothOnPath)
             << QStringList{"early", "late"}
-            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer", "--percent=100%",
-                           "--icon", "mailer"};
+            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer",
+                           "--percent=100%",           "--icon",    "mailer"};
         QTest::newRow("no handler: thunderbird on the PATH before an earlier evolution")
             << "" << bothOnPath << QStringList{"early", "late"} << QStringList{"$HOME/late/thunderbird"};
         QTest::newRow("a handler without its entry falls back to the PATH")
@@ -145,7 +145,8 @@ private Q_SLOTS:
                                  "user_pref(\"mail.server.server4.userName\", \"bob\");\n")}
             << "mail.example.net"
             << "bob";
-        QTest::newRow("Thunderbird with IMAP only") << "Thunderbird" << QStringList{} << "" << "";
+        QTest::newRow("Thunderbird with IMAP only") << "Thunderbird" << QStringList{} << ""
+                                                    << "";
         QTest::newRow("Evolution: the POP3 source after an IMAP one")
             << "Evolution" << QStringList{} << "pop.evo.example:995"
             << "carol";
@@ -169,7 +170,8 @@ private Q_SLOTS:
         QTest::newRow("Claws Mail: no POP3 account")
             << "Claws Mail"
             << QStringList{".claws-mail/accountrc", "[Account: 1]\nprotocol=3\nreceive_server=imap.example\n"}
-            << "" << "";
+            << ""
+            << "";
     }
     void accounts()
     {
@@ -218,9 +220,11 @@ private Q_SLOTS:
         QTest::newRow("split as a shell would, without one")
             << R"( "/opt/My Mail/run" -compose "to=a b" $HOME;rm )"
             << QStringList{"/opt/My Mail/run", "-compose", "to=a b", "$HOME;rm"};
-        QTest::newRow("the old browser gets -mail") << "/usr/bin/netscape" << QStringList{"/usr/bin/netscape", "-mail"};
+        QTest::newRow("the old browser gets -mail")
+            << "/usr/bin/netscape" << QStringList{"/usr/bin/netscape", "-mail"};
         QTest::newRow("its sixth version too, in any case")
-            << "\"/opt/NetScp6/NETSCP6\" -P work" << QStringList{"/opt/NetScp6/NETSCP6", "-P", "work", "-mail"};
+            << "\"/opt/NetScp6/NETSCP6\" -P work"
+            << QStringList{"/opt/NetScp6/NETSCP6", "-P", "work", "-mail"};
         QTest::newRow("-mail given is not given twice")
             << "netscape -mail" << QStringList{"netscape", "-mail"};
         QTest::newRow("blank") << " \r\n\b " << QStringList{};

@@ -155,14 +155,15 @@ void TfrmFileSearch::btStartClick()
     // The walker's thread compares names with the name as it was at the
     // start; the label may be changed meanwhile.
     const QString wanted = m_fileName.toUpper();
-    FileIterator1->setOnAddFileQuery([this, wanted](const QString &fileName, const TFileInfo &, bool &canAdd) {
-        const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-        {
-            QMutexLocker lock(&m_folderLock);
-            m_folder = slash > 0 ? fileName.left(slash) : QStringLiteral("/");
-        }
-        canAdd = fileName.mid(slash + 1).toUpper() == wanted;
-    });
+    FileIterator1->setOnAddFileQuery(
+        [this, wanted](const QString &fileName, const TFileInfo &, bool &canAdd) {
+            const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+            {
+                QMutexLocker lock(&m_folderLock);
+                m_folder = slash > 0 ? fileName.left(slash) : QStringLiteral("/");
+            }
+            canAdd = fileName.mid(slash + 1).toUpper() == wanted;
+        });
     FileIterator1->start();
     UpdateButtons();
 }
@@ -202,7 +203,8 @@ void TfrmFileSearch::btSourceClick()
 void TfrmFileSearch::lblFileNameClick()
 {
     const auto name = m_messages.askText({QStringLiteral("Filename search"),
-                                          QStringLiteral("Filename to search (no wildcards allowed):"), {}});
+                                          QStringLiteral("Filename to search (no wildcards allowed):"),
+                                          {}});
     if (name && !name->isEmpty())
         setFileName(*name);
 }
