@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class AccountPasswords;
 class GeneralOptions;
 class Messages;
 class SettingsStore;
@@ -27,6 +28,10 @@ public:
                         Messages &messages, QString dataFolder);
 
     void setAddHeaderRule(AddHeaderRule add) { m_addHeaderRule = std::move(add); }
+    // Where OK puts the passwords once the accounts are saved: the keyring
+    // or the file, as the options say. Without it they stay in the file.
+    void setPasswords(AccountPasswords *passwords) { m_passwords = passwords; }
+    bool placingPasswords() const;
 
     // Read the accounts again, fill the empty defaults and apply the log
     // naming rule for today.
@@ -74,6 +79,7 @@ private:
     Messages &m_messages;
     QString m_dataFolder;
     AddHeaderRule m_addHeaderRule;
+    AccountPasswords *m_passwords = nullptr;
     std::array<QString, 12> m_shownUsers;
     bool m_shownKill = false;
     bool m_shownSysTray = false;
