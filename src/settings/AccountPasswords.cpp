@@ -157,6 +157,9 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before, 
         const bool sameKey = PasswordKeyring::key(old.server, old.user) == PasswordKeyring::key(a.server, a.user);
         if (useKeyring && sameKey)
             continue; // just written again
+        // Out of the keyring only once the file holds the password.
+        if (!useKeyring && a.password.isEmpty())
+            continue;
         // Another account may use that entry now.
         bool usedElsewhere = false;
         for (int m = 1; m <= Keys::AccountCount && useKeyring; ++m) {
