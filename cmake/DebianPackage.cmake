@@ -21,7 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and the SVG reader of its pictures are loaded at run time, and the system's
 # public suffix list is preferred to the older one built into libpsl.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "publicsuffix")
+# The keyring library is linked (shlibdeps finds it); the keyring service it
+# talks to is the desktop's own, so only recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "publicsuffix, gnome-keyring | libkf5wallet-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -4,9 +4,13 @@
 #include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
 #include "mailbox/GeneralSettingsFlow.h"
+#include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
+#include "settings/PasswordKeyring.h"
 #include "settings/SettingsStore.h"
+
+#include <QEventLoop>
 
 namespace AccountCommand {
 
@@ -48,7 +52,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     int number = 0;
     QString server, user;
     bool haveServer = false, haveUser = false, passwordFromInput = false;
-    std::optional<bool> check;
+    std::optional<bool> check, requireTls;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         auto value = [&](QString &into, bool &seen) {
@@ -70,6 +74,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
             if (check && *check != (arg == u"--check"))
                 return wrongUsage(err, QStringLiteral("--check and --no-check exclude each other"));
             check = arg == u"--check";
+        } else if (arg == u"--require-tls" || arg == u"--allow-plain") {
+            if (requireTls && *requireTls != (arg == u"--require-tls"))
+                return wrongUsage(err, QStringLiteral("--require-tls and --allow-plain exclude each other"));
+            requireTls = arg == u"--require-tls";
         } else if (arg.startsWith(u'-')) {
             return wrongUsage(err, QStringLiteral("unknown option ") + arg);
         } else if (number == 0) {
@@ -90,11 +98,38 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
         return 1;
     SettingsStore store(folder.settingsFile());
     GeneralOptions options;
+    options.ReadGeneralSettings(store);
     MailboxAccounts accounts;
     accounts.readServerSettings(store, options);
+    PasswordKeyring keyring;
+    AccountPasswords passwords(keyring);
+    QEventLoop loop;
     MailboxAccount account = accounts.account(number);
+    if (!passwordFromInput && AccountPasswords::place(store, number) == AccountPasswords::Place::Keyring) {
+        // The password moves with the account to its new server or user name.
+        std::optional<QString> problem;
+        keyring.read(account.server, account.user, [&](const PasswordKeyring::Result &r) {
+            if (r.ok())
+                account.password = r.password;
+            else
+                problem = AccountPasswords::readFailure(number, r.reason);
+            loop.quit();
+        });
+        if (keyring.pending() > 0)
+            loop.exec();
+        if (problem) {
+            err << *problem << '\n';
+            return 1;
+        }
+    }
     const bool isNew = account.server.isEmpty() && account.user.isEmpty();
     const QString previousUser = account.user;
+    // What was learnt of one server's TLS says nothing of another's.
+    if (GeneralSettingsFlow::hostOf(server).compare(GeneralSettingsFlow::hostOf(account.server),
+                                                    Qt::CaseInsensitive) != 0)
+        account.requireTls.reset();
+    if (requireTls)
+        account.requireTls = requireTls;
     account.server = server;
     account.user = user;
     if (passwordFromInput)
@@ -116,16 +151,31 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
         return 1;
     }
     SettingsStore::setFailureHandler([&err](const QString &text) { err << text << '\n'; });
+    const AccountPasswords::Keys12 before = AccountPasswords::storedKeys(store);
     const bool saved = store.write({
         SettingsStore::textEntry(Keys::server(number), account.server),
         SettingsStore::textEntry(Keys::mailbox(number), account.user),
         SettingsStore::flagEntry(Keys::check(number), account.check),
         SettingsStore::textEntry(Keys::passwd(number), MailboxAccounts::encipheredPassword(account.password)),
+        SettingsStore::textEntry(Keys::tls(number), MailboxAccounts::tlsText(account.requireTls)),
         SettingsStore::textEntry(Keys::Version161, QStringLiteral("161")),
     });
-    SettingsStore::setFailureHandler({});
-    if (!saved)
+    if (!saved) {
+        SettingsStore::setFailureHandler({});
         return 1;
+    }
+    // Then into the keyring when it is chosen (or, never chosen, answers);
+    // a password the keyring does not take stays in the file.
+    bool placed = false;
+    passwords.place(store, before, accounts, options.values().useKeyring, [&](const QStringList &problems) {
+        for (const QString &problem : problems)
+            err << problem << '\n';
+        placed = true;
+        loop.quit();
+    });
+    if (!placed)
+        loop.exec();
+    SettingsStore::setFailureHandler({});
 
     if (account.user != previousUser && !account.password.isEmpty() && account.check) {
         const auto rule = GeneralSettingsFlow::protectiveRule(account);
@@ -140,8 +190,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
 
 int list(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    if (!arguments.isEmpty()) {
-        err << "vexilo-cli accounts: unexpected argument " << arguments.first() << '\n' << Cli::usage();
+    const bool longForm = arguments == QStringList{QStringLiteral("--long")};
+    if (!arguments.isEmpty() && !longForm) {
+        const QString wrong = arguments.first() == u"--long" ? arguments.at(1) : arguments.first();
+        err << "vexilo-cli accounts: unexpected argument " << wrong << '\n' << Cli::usage();
         return 2;
     }
     const SettingsStore store(folder.settingsFile());
@@ -153,7 +205,10 @@ int list(const DataFolder &folder, const QStringList &arguments, QTextStream &ou
         if (a.server.isEmpty() && a.user.isEmpty())
             continue;
         out << n << '\t' << (a.check ? '1' : '0') << '\t' << (accounts.which() == n ? '*' : '-') << '\t'
-            << Cli::field(a.server) << '\t' << Cli::field(a.user) << '\n';
+            << Cli::field(a.server) << '\t' << Cli::field(a.user);
+        if (longForm)
+            out << '\t' << AccountPasswords::placeName(AccountPasswords::place(store, n));
+        out << '\n';
     }
     return 0;
 }

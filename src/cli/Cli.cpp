@@ -43,11 +43,12 @@ const QList<Command> &commands()
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return ClassifyCommand::run(folder, args, out, err);
          }},
-        {"account", "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]",
+        {"account", "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]"
+                    " [--require-tls | --allow-plain]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return AccountCommand::run(folder, args, input(), out, err);
          }},
-        {"accounts", "accounts",
+        {"accounts", "accounts [--long]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return AccountCommand::list(folder, args, out, err);
          }},

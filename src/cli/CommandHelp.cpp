@@ -54,11 +54,18 @@ QString details(const QString &command)
                         "  --server HOST[:PORT]  the POP3 server (port 995 means TLS from the first byte)\n"
                         "  --user NAME           the user name on that server\n"
                         "  --password-stdin      read the password from the first line of standard input\n"
-                        "  --check, --no-check   whether the mailbox takes part in checks\n")},
+                        "  --check, --no-check   whether the mailbox takes part in checks\n"
+                        "  --require-tls         log in only over TLS from now on\n"
+                        "  --allow-plain         allow a login without TLS (a server that never offers it)\n"
+                        "\n"
+                        "With the desktop keyring chosen (General\\UseKeyring) the password is kept there.\n"
+                        "A server that spoke TLS once is required to speak it from then on.\n")},
         {QStringLiteral("accounts"),
          QStringLiteral("Lists the accounts that have a server or a user name, one tab-separated line each:\n"
                         "number, check flag (1 or 0), preferred (* or -), server, user name. Passwords are\n"
-                        "never shown.\n")},
+                        "never shown.\n"
+                        "\n"
+                        "  --long    adds a sixth column: where the password lives, keyring or file\n")},
         {QStringLiteral("check"),
          QStringLiteral("Checks a mailbox as an unattended check does and lists its messages as classify\n"
                         "does.\n"

@@ -12,6 +12,14 @@ AutomaticCheck::AutomaticCheck(const Parts &parts, QObject *parent) : QObject(pa
 {
     connect(&m_p.controller, &MailboxController::checkFinished, this, &AutomaticCheck::onCheckFinished);
     connect(&m_p.controller, &MailboxController::deleteFinished, this, &AutomaticCheck::onDeleteFinished);
+    connect(&m_p.controller, &MailboxController::messagesDeleted, this, [this](int count) {
+        if (m_waiting != Waiting::Delete)
+            return;
+        if (const auto notice = CheckNotice::deleted(m_p.options.values().notify, m_p.controller.hiddenUnattended(),
+                                                     count, m_p.state.currentMailbox, m_p.pop3.server(),
+                                                     m_p.pop3.user()))
+            m_p.ui.notify(*notice);
+    });
 }
 
 QString AutomaticCheck::minutesText(int minutes)
@@ -97,6 +105,12 @@ void AutomaticCheck::onCheckFinished(bool ok)
         return;
     }
     if (ok && m_p.list.markedCount() > 0) {
+        // Said before the window comes forward: the user was away when the
+        // check ran.
+        if (const auto notice = CheckNotice::waiting(m_p.options.values().notify, m_p.controller.hiddenUnattended(),
+                                                     m_p.list.markedCount(), m_p.state.currentMailbox,
+                                                     m_p.pop3.server(), m_p.pop3.user()))
+            m_p.ui.notify(*notice);
         m_p.ui.setCaption(
             QStringLiteral("Vexilo - MailBox %1 - %2 messages").arg(m_p.pop3.user()).arg(m_p.list.count()));
         m_p.ui.showApplication();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckNotice.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,8 @@ public:
     virtual void setTriggerActive(bool on) = 0;
     virtual void showApplication() = 0;
     virtual void playAlarm() = 0;
+    // A desktop notification whose click shows the window with its mailbox.
+    virtual void notify(const CheckNotice &) {}
 };
 
 // Automatic mode: a count of whole minutes, and when it reaches zero an

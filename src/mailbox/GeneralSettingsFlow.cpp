@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
+#include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailProgramPath.h"
 #include "settings/OtherMailAccounts.h"
@@ -98,12 +99,30 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
             m_messages.warning(notice.text);
     }
     m_options.SaveGeneralSettings(m_store);
+    const AccountPasswords::Keys12 before = AccountPasswords::storedKeys(m_store);
     if (auto error = m_accounts.saveServerSettings(m_store))
         return error;
+    if (m_passwords) {
+        m_passwords->place(m_store, before, m_accounts, v.useKeyring, [this](const QStringList &problems) {
+            for (const QString &problem : problems)
+                m_messages.warning(problem);
+            // A store that never chose has chosen now.
+            if (!m_options.values().useKeyring) {
+                GeneralValues chosen = m_options.values();
+                chosen.useKeyring = m_store.flag(Keys::UseKeyring);
+                m_options.setValues(chosen);
+            }
+        });
+    }
     addRulesForNewAccounts();
     m_shownKill = v.kill;
     m_shownSysTray = v.sysTray;
     return std::nullopt;
+}
+
+bool GeneralSettingsFlow::placingPasswords() const
+{
+    return m_passwords && m_passwords->busy();
 }
 
 void GeneralSettingsFlow::cancel()

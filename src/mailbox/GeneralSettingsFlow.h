@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AccountPasswords;
 class GeneralOptions;
 class Messages;
 class SettingsStore;
@@ -31,6 +32,10 @@ public:
     // Where other mail programs' settings and the mail program are looked
     // for; the running user's by default.
     void setUserEnvironment(UserEnvironment environment) { m_environment = std::move(environment); }
+    // Where OK puts the passwords once the accounts are saved: the keyring
+    // or the file, as the options say. Without it they stay in the file.
+    void setPasswords(AccountPasswords *passwords) { m_passwords = passwords; }
+    bool placingPasswords() const;
 
     // Read the accounts again, fill the empty defaults and apply the log
     // naming rule for today.
@@ -79,6 +84,7 @@ private:
     QString m_dataFolder;
     AddHeaderRule m_addHeaderRule;
     std::optional<UserEnvironment> m_environment;
+    AccountPasswords *m_passwords = nullptr;
     std::array<QString, 12> m_shownUsers;
     bool m_shownKill = false;
     bool m_shownSysTray = false;

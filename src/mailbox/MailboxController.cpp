@@ -6,9 +6,11 @@
 #include "core/Messages.h"
 #include "core/Text.h"
 #include "mail/MessageList.h"
+#include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailProgram.h"
 #include "settings/MailboxAccounts.h"
+#include "settings/PasswordKeyring.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -16,7 +18,8 @@ const QString RetrievingTitle = QStringLiteral("Retrieving messages ... standby"
 const QString DeletingTitle = QStringLiteral("Deleting messages ... standby");
 } // namespace
 
-MailboxController::MailboxController(const Parts &parts, QObject *parent) : QObject(parent), m_p(parts)
+MailboxController::MailboxController(const Parts &parts, QObject *parent)
+    : QObject(parent), m_p(parts), m_keyring(new PasswordKeyring(this))
 {
     Pop3Port *pop3 = &m_p.pop3;
     connect(pop3, &Pop3Port::OnOpen, this, &MailboxController::onOpen);
@@ -66,7 +69,16 @@ bool MailboxController::loadAccount(int n)
     auto account = GetRemotePOPSettings(m_p.store, n, m_p.messages);
     if (!account)
         return false;
+    if (account->password.isEmpty() &&
+        AccountPasswords::place(m_p.store, n) == AccountPasswords::Place::Keyring) {
+        // The copy the keyring gave at start or the user typed since, when
+        // it is still this account's; otherwise the check asks the keyring.
+        const MailboxAccount &live = m_p.accounts.account(n);
+        if (live.server == account->server && live.user == account->user)
+            account->password = live.password;
+    }
     m_p.pop3.setAccount(account->server, account->user, account->password);
+    m_p.pop3.setRequireTls(account->requireTls.value_or(false));
     m_loaded = std::move(account);
     return true;
 }
@@ -136,7 +148,62 @@ void MailboxController::btListClick()
         m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
     m_p.state.checkInProgress = true;
     m_p.ui.setTrayMenuEnabled(false);
+    m_keyringFailure = false;
+    if (m_loaded && m_loaded->password.isEmpty() &&
+        AccountPasswords::place(m_p.store, m_loaded->number) == AccountPasswords::Place::Keyring)
+        return readPasswordThenList();
     startListing();
+}
+
+void MailboxController::readPasswordThenList()
+{
+    const MailboxAccount account = *m_loaded;
+    m_readingPassword = true;
+    m_outcome = {};
+    m_fetchEnded = false;
+    m_finalPassRequested = false;
+    m_p.ui.setStatus(QStringLiteral("Asking the desktop keyring for the password of %1").arg(account.user));
+    m_keyring->read(account.server, account.user, [this, account](const PasswordKeyring::Result &r) {
+        if (!std::exchange(m_readingPassword, false) || m_job != Job::Check)
+            return; // cancelled meanwhile
+        if (r.ok() && !r.password.isEmpty()) {
+            m_loaded->password = r.password;
+            m_listed = m_loaded;
+            m_p.pop3.setAccount(account.server, account.user, r.password);
+            return startListing();
+        }
+        // Never a login with an empty password: the check ends here.
+        const QString text = AccountPasswords::readFailure(
+            account.number, r.ok() ? QStringLiteral("the stored password is empty") : r.reason);
+        m_p.ui.setStatus(text);
+        m_p.log.writeError(text, account.user, account.server);
+        m_keyringFailure = true;
+        m_outcome = {Pop3Port::Outcome::SocketError, text};
+        m_fetchEnded = true;
+        listingEnded();
+    });
+}
+
+void MailboxController::rememberTls()
+{
+    // A server that spoke TLS once must speak it from now on; a choice the
+    // user made stays.
+    if (!m_listed || m_listed->requireTls || !m_p.pop3.loggedInOverTls())
+        return;
+    const int n = m_listed->number;
+    if (m_p.store.text(Keys::server(n)) != m_listed->server ||
+        m_p.store.text(Keys::mailbox(n)) != m_listed->user ||
+        MailboxAccounts::tlsChoice(m_p.store.text(Keys::tls(n))))
+        return;
+    m_p.store.setText(Keys::tls(n), MailboxAccounts::tlsText(true));
+    m_listed->requireTls = true;
+    if (m_loaded && m_loaded->number == n)
+        m_loaded->requireTls = true;
+    MailboxAccount live = m_p.accounts.account(n);
+    if (live.server == m_listed->server && live.user == m_listed->user && !live.requireTls) {
+        live.requireTls = true;
+        m_p.accounts.setAccount(live);
+    }
 }
 
 void MailboxController::startListing()
@@ -256,7 +323,11 @@ QString MailboxController::checkFailureText(const Pop3Port::Outcome &outcome) co
 
 void MailboxController::reportCheckFailure()
 {
-    if (!hiddenUnattended())
+    if (hiddenUnattended())
+        return;
+    if (m_keyringFailure)
+        m_p.messages.error(m_outcome.message);
+    else
         m_p.messages.error(checkFailureText(m_outcome));
 }
 
@@ -270,6 +341,8 @@ void MailboxController::finishCheck()
         if (m_p.pop3.Connected())
             m_p.pop3.Disconnect();
         reportCheckFailure();
+    } else {
+        rememberTls();
     }
     m_p.ui.setTrayMenuEnabled(true);
     m_p.ui.setIdleExit();
@@ -290,6 +363,16 @@ void MailboxController::finishCheck()
 
 void MailboxController::cancel()
 {
+    if (m_readingPassword && m_job == Job::Check) {
+        // Still waiting for the keyring: nothing went to the server.
+        m_readingPassword = false;
+        m_p.pop3.Abort();
+        m_p.state.checkInProgress = false;
+        m_outcome = {Pop3Port::Outcome::Canceled, QStringLiteral("Operation has been canceled")};
+        m_fetchEnded = true;
+        listingEnded();
+        return;
+    }
     m_p.pop3.Abort();
     if (m_p.state.checkInProgress) {
         m_p.marking.cancel();

@@ -14,6 +14,7 @@ class MailboxUi;
 class MarkingPort;
 class MessageList;
 class Messages;
+class PasswordKeyring;
 class SettingsStore;
 
 // The mailbox workflows, written once for the window and the command line:
@@ -44,6 +45,9 @@ public:
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
 
     MainState &state() { return m_p.state; }
+    // The keyring a check asks for a password kept there (by default one of
+    // its own).
+    void setKeyring(PasswordKeyring *keyring) { m_keyring = keyring; }
     bool automaticMode() const;
     bool isBusy() const { return m_job != Job::None; }
 
@@ -114,6 +118,8 @@ private:
     bool launchMailProgram();
     void endDeleteCommand(bool ok);
     void reportCheckFailure();
+    void readPasswordThenList();
+    void rememberTls();
 
     Parts m_p;
     std::optional<MailboxAccount> m_loaded; // the account in the client
@@ -131,4 +137,7 @@ private:
     bool m_relisted = false;
     bool m_launchPending = false; // the deletion still starts the mail program
     QList<int> m_deletedRows;
+    PasswordKeyring *m_keyring;
+    bool m_readingPassword = false;
+    bool m_keyringFailure = false; // the check ended before any login
 };

@@ -47,6 +47,14 @@ void Pop3Adapter::setKeepConnected(bool keep)
 {
     m_client.KeepConnected = keep;
 }
+void Pop3Adapter::setRequireTls(bool on)
+{
+    m_client.RequireTls = on;
+}
+bool Pop3Adapter::loggedInOverTls() const
+{
+    return m_client.loggedInOverTls();
+}
 void Pop3Adapter::FetchHeaders()
 {
     m_client.FetchHeaders();

@@ -17,6 +17,8 @@ public:
     QString server() const override;
     QString user() const override;
     void setKeepConnected(bool keep) override;
+    void setRequireTls(bool on) override;
+    bool loggedInOverTls() const override;
     void FetchHeaders() override;
     int total() const override;
     int itemCount() const override;

@@ -26,6 +26,9 @@ public:
     virtual QString server() const = 0;
     virtual QString user() const = 0;
     virtual void setKeepConnected(bool keep) = 0;
+    // Refuse to log in without TLS; and whether the last login used TLS.
+    virtual void setRequireTls(bool) {}
+    virtual bool loggedInOverTls() const { return false; }
 
     virtual void FetchHeaders() = 0; // ends with finished()
     virtual int total() const = 0;   // the count STAT reported

@@ -9,6 +9,8 @@ namespace {
 
 const QString CanceledText = QStringLiteral("Operation has been canceled");
 const QString OtherMailboxText = QStringLiteral("The listed messages belong to another mailbox");
+const QString TlsMissingText =
+    QStringLiteral("TLS: the server did not offer STLS this time; the password was not sent");
 
 bool hasLineBreak(const QString &text)
 {
@@ -253,6 +255,7 @@ void TmsRemotePOP::login()
     dropConnection(false);
     m_caps.clear();
     m_statCount = 0;
+    m_loginTls = false;
     Q_EMIT OnOpen();
     if (!m_running)
         return;
@@ -329,6 +332,11 @@ void TmsRemotePOP::upgrade(std::function<void()> next)
 
 void TmsRemotePOP::authenticate()
 {
+    // Someone in the middle may have removed STLS from the capabilities:
+    // the password stays here, and nothing more is sent.
+    if (RequireTls && !m_conn->isEncrypted())
+        return fail(Pop3Outcome::SocketError, TlsMissingText);
+    m_loginTls = m_conn->isEncrypted();
     Pop3Command user;
     m_loginUser = UserName;
     user.line = "USER " + UserName.toUtf8();

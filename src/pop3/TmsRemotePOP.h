@@ -44,6 +44,9 @@ public:
     int TimeOut = 1200; // seconds: the longest wait for the server while a reply is outstanding
     QString MessageDirectory;
     bool KeepConnected = false; // stay logged in after FetchHeaders (closed after a minute idle)
+    // The account's server has spoken TLS before: without TLS now the
+    // session ends before the user name and password are sent.
+    bool RequireTls = false;
 
     // Results of the last FetchHeaders.
     int MessageCount() const { return m_statCount; }
@@ -76,6 +79,8 @@ public:
     void setTlsPorts(QList<quint16> ports) { m_tlsPorts = std::move(ports); }
     bool pipelining() const;
     bool encrypted() const;
+    // The last login went over TLS (STLS or a TLS port).
+    bool loggedInOverTls() const { return m_loginTls; }
 
     static constexpr qint64 HeaderLimit = 1024 * 1024;
 
@@ -137,6 +142,7 @@ private:
     QString m_listedMailbox; // whose messages m_info lists
     QSet<QByteArray> m_caps;
     bool m_loggedIn = false;
+    bool m_loginTls = false;
     int m_statCount = 0;
 
     // Operation.

@@ -54,6 +54,10 @@ void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
     v.ras = store.integer(Keys::RAS);
     v.count = store.text(Keys::Count);
     v.sysTray = store.flag(Keys::SysTray);
+    v.useKeyring.reset();
+    if (const auto use = store.optionalInteger(Keys::UseKeyring))
+        v.useKeyring = *use != 0;
+    v.notify = store.flag(Keys::Notify);
     setValues(v);
 }
 
@@ -73,7 +77,7 @@ bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
 {
     const GeneralValues &v = m_values;
     using S = SettingsStore;
-    return store.write({
+    QList<S::Entry> entries{
         S::flagEntry(Keys::Asis, v.logNaming == LogNaming::AsIs),
         S::flagEntry(Keys::Quarter, v.logNaming == LogNaming::Quarter),
         S::flagEntry(Keys::Month, v.logNaming == LogNaming::Month),
@@ -91,7 +95,11 @@ bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
         S::integerEntry(Keys::RAS, v.ras),
         S::textEntry(Keys::Count, v.count),
         S::flagEntry(Keys::SysTray, v.sysTray),
-    });
+        S::flagEntry(Keys::Notify, v.notify),
+    };
+    if (v.useKeyring)
+        entries << S::flagEntry(Keys::UseKeyring, *v.useKeyring);
+    return store.write(entries);
 }
 
 void GeneralOptions::addToCount(qint64 n)

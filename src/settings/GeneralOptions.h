@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class SettingsStore;
 
 // How the activity log is named: the path as is, one file per month
@@ -28,6 +30,9 @@ struct GeneralValues
     QString count = QStringLiteral("0");
     bool sysTray = false;
     LogNaming logNaming = LogNaming::AsIs;
+    // Passwords in the desktop keyring; nothing while the store never chose.
+    std::optional<bool> useKeyring;
+    bool notify = true; // a desktop notification after unattended checks
 
     bool operator==(const GeneralValues &) const = default;
 };

@@ -47,6 +47,7 @@ void MailboxAccounts::readServerSettings(const SettingsStore &store, GeneralOpti
         a.server = store.text(Keys::server(n));
         a.user = store.text(Keys::mailbox(n));
         a.check = store.flag(Keys::check(n));
+        a.requireTls = tlsChoice(store.text(Keys::tls(n)));
         const QString stored = store.text(Keys::passwd(n));
         if (!stored.isEmpty())
             a.password = TTextCipher::decipher(stored, CipherKey);
@@ -75,6 +76,23 @@ QString MailboxAccounts::encipheredPassword(const QString &password)
     return password.isEmpty() ? QString() : TTextCipher::encipher(password, CipherKey);
 }
 
+QString MailboxAccounts::tlsText(const std::optional<bool> &requireTls)
+{
+    if (!requireTls)
+        return {};
+    return *requireTls ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+std::optional<bool> MailboxAccounts::tlsChoice(const QString &stored)
+{
+    const QString s = stored.trimmed();
+    if (s == QLatin1String("1"))
+        return true;
+    if (s == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
 std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &store) const
 {
     const int which = (m_which >= 1 && m_which <= Keys::AccountCount) ? m_which : 0;
@@ -85,7 +103,8 @@ std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &s
         entries << SettingsStore::textEntry(Keys::server(a.number), a.server)
                 << SettingsStore::textEntry(Keys::mailbox(a.number), a.user)
                 << SettingsStore::flagEntry(Keys::check(a.number), a.check)
-                << SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password));
+                << SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password))
+                << SettingsStore::textEntry(Keys::tls(a.number), tlsText(a.requireTls));
         if ((error = validate(a)))
             break;
     }
@@ -103,6 +122,7 @@ std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int num
         a.server = store.text(Keys::server(number));
         a.user = store.text(Keys::mailbox(number));
         a.check = store.flag(Keys::check(number));
+        a.requireTls = MailboxAccounts::tlsChoice(store.text(Keys::tls(number)));
         a.password = TTextCipher::decipher(storedPassword, CipherKey);
         return a;
     }

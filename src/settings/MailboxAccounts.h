@@ -21,6 +21,8 @@ struct MailboxAccount
     QString user;   // the user name, called the mailbox
     QString password;
     bool check = true; // takes part in checks
+    // Log in only over TLS; nothing while undecided (see Keys::tls).
+    std::optional<bool> requireTls{};
 
     bool operator==(const MailboxAccount &) const = default;
 };
@@ -61,6 +63,9 @@ public:
     // The stored form of a password: enciphered with a fresh seed, empty for
     // an empty password.
     static QString encipheredPassword(const QString &password);
+    // The stored form of the TLS choice, and back.
+    static QString tlsText(const std::optional<bool> &requireTls);
+    static std::optional<bool> tlsChoice(const QString &stored);
 
     // A mailbox is offered for checking when it is ticked and has a server.
     static bool isOffered(const MailboxAccount &account);

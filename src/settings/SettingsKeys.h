@@ -32,6 +32,10 @@ const SettingKey RAS{QStringLiteral("General"), QStringLiteral("RAS"), SettingKi
 const SettingKey Count{QStringLiteral("General"), QStringLiteral("Count"), SettingKind::Text, QStringLiteral("0")};
 const SettingKey SysTray{QStringLiteral("General"), QStringLiteral("SysTray"), SettingKind::Flag, QStringLiteral("0")};
 const SettingKey Points{QStringLiteral("General"), QStringLiteral("Points"), SettingKind::Integer, QStringLiteral("0")};
+// Passwords in the desktop keyring. No default: a store that never chose is
+// decided at the first save, by whether a keyring answers then.
+const SettingKey UseKeyring{QStringLiteral("General"), QStringLiteral("UseKeyring"), SettingKind::Flag, {}};
+const SettingKey Notify{QStringLiteral("General"), QStringLiteral("Notify"), SettingKind::Flag, QStringLiteral("1")};
 
 // Naming rule of the activity log; exactly one is on.
 const SettingKey Asis{QStringLiteral("Logfile"), QStringLiteral("Asis"), SettingKind::Flag, QStringLiteral("1")};
@@ -56,6 +60,13 @@ inline SettingKey check(int n)
 inline SettingKey passwd(int n)
 {
     return {QStringLiteral("Server"), QStringLiteral("Passwd%1").arg(n), SettingKind::Text, {}};
+}
+
+// "1": log in only over TLS; "0": plain text allowed on purpose; empty: not
+// decided yet, so the first session that used TLS makes it "1".
+inline SettingKey tls(int n)
+{
+    return {QStringLiteral("Server"), QStringLiteral("Tls%1").arg(n), SettingKind::Text, {}};
 }
 
 // The main window's message list columns (1 to 5) and geometry.

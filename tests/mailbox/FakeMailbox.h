@@ -52,6 +52,10 @@ public:
     QString server() const override { return srv; }
     QString user() const override { return usr; }
     void setKeepConnected(bool keep) override { keepConnected = keep; }
+    bool requireTls = false;
+    bool tlsLogin = false; // the server speaks TLS
+    void setRequireTls(bool on) override { requireTls = on; }
+    bool loggedInOverTls() const override { return tlsLogin; }
 
     void FetchHeaders() override
     {

@@ -58,6 +58,8 @@ public:
     void setTriggerActive(bool on) override { triggerActive = on; }
     void showApplication() override { ++shown; }
     void playAlarm() override { ++alarms; }
+    QList<CheckNotice> notices;
+    void notify(const CheckNotice &notice) override { notices << notice; }
 };
 
 FakeMessage message(const char *subject)
@@ -192,6 +194,73 @@ private Q_SLOTS:
         r.tick();
         QCOMPARE(r.pop3.box(QStringLiteral("user1")).size(), 2);
         QCOMPARE(r.pop3.box(QStringLiteral("user2")).size(), 0);
+    }
+
+    void notificationTexts_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("several") << "pop.example.net:995" << "jsmith" << 5
+                                 << "Vexilo deleted 5 spam messages from jsmith@pop.example.net"
+                                 << "5 messages in jsmith@pop.example.net wait for your decision";
+        QTest::newRow("one") << "pop.example.net" << "jsmith@example.net" << 1
+                             << "Vexilo deleted 1 spam message from jsmith@example.net"
+                             << "1 message in jsmith@example.net waits for your decision";
+    }
+    void notificationTexts()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(int, count);
+        QFETCH(QString, deleted);
+        QFETCH(QString, waiting);
+        const QString address = CheckNotice::address(server, user);
+        QCOMPARE(CheckNotice::deletedText(count, address), deleted);
+        QCOMPARE(CheckNotice::waitingText(count, address), waiting);
+    }
+
+    // What happened while the window was hidden is told once per mailbox;
+    // nothing when the user saw it, chose no notifications, or nothing
+    // happened.
+    void notifiesOnlyWhatHappenedUnseen_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("spam");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("deleted") << true << false << true << true
+                                 << "Vexilo deleted 2 spam messages from user2@pop2.example.org";
+        QTest::newRow("waiting") << false << false << true << true
+                                 << "2 messages in user2@pop2.example.org wait for your decision";
+        QTest::newRow("window shown") << true << true << true << true << QString();
+        QTest::newRow("option off") << true << false << false << true << QString();
+        QTest::newRow("nothing happened") << true << false << true << false << QString();
+    }
+    void notifiesOnlyWhatHappenedUnseen()
+    {
+        QFETCH(bool, kill);
+        QFETCH(bool, visible);
+        QFETCH(bool, option);
+        QFETCH(bool, spam);
+        QFETCH(QString, text);
+        Rig r({account(1), account(2)}, 1, kill);
+        r.ui.visible = visible;
+        GeneralValues v = r.options.values();
+        v.notify = option;
+        r.options.setValues(v);
+        r.pop3.boxes[QStringLiteral("user1")] = {message("hello")};
+        r.pop3.boxes[QStringLiteral("user2")] = spam ? QList<FakeMessage>{message("spam one"), message("hi"),
+                                                                          message("spam two")}
+                                                     : QList<FakeMessage>{message("hi")};
+        r.tick();
+        if (text.isEmpty())
+            QCOMPARE(r.autoUi.notices, QList<CheckNotice>());
+        else
+            QCOMPARE(r.autoUi.notices, (QList<CheckNotice>{{text, 2}}));
     }
 
     void aTickDuringTheUsersOwnCheckSkipsItsVisit()

@@ -5,6 +5,7 @@
 #include "mailbox/MailboxController.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>
@@ -95,6 +96,61 @@ class TestMailboxController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The tests' session bus answers nobody: the keyring is gone.
+    void aKeyringThatDoesNotGiveThePasswordEndsTheCheckBeforeAnyLogin()
+    {
+        Rig r;
+        r.store.write({SettingsStore::flagEntry(Keys::UseKeyring, true),
+                       SettingsStore::textEntry(Keys::passwd(1), QString())});
+        MailboxAccount a = r.accounts.account(1);
+        a.password.clear(); // the keyring gave nothing at start either
+        r.accounts.setAccount(a);
+        QVERIFY(!r.check());
+        QCOMPARE(r.pop3.fetchCount, 0);
+        const QStringList errors = r.messages.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(
+                     QStringLiteral("The desktop keyring did not give the password for mailbox 1: ")),
+                 qPrintable(errors.first()));
+        QVERIFY(r.logLines().first().startsWith(QStringLiteral("ERROR The desktop keyring did not give")));
+        QVERIFY(!r.controller->isBusy());
+        QVERIFY(r.ui.buttonsEnabled);
+
+        // A password the program already holds (given at start or typed
+        // since) needs no keyring.
+        a.password = QStringLiteral("pw");
+        r.accounts.setAccount(a);
+        QVERIFY(r.check());
+        QCOMPARE(r.pop3.pwd, QStringLiteral("pw"));
+    }
+
+    void aSessionOverTlsIsRequiredFromThenOn_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("undecided, TLS seen") << "" << true << "1";
+        QTest::newRow("undecided, plain server") << "" << false << "";
+        QTest::newRow("plain allowed on purpose") << "0" << true << "0";
+        QTest::newRow("required") << "1" << true << "1";
+    }
+    void aSessionOverTlsIsRequiredFromThenOn()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, tls);
+        QFETCH(QString, after);
+        Rig r;
+        r.store.setText(Keys::tls(1), stored);
+        r.pop3.tlsLogin = tls;
+        QVERIFY(r.check());
+        QCOMPARE(r.pop3.requireTls, stored == QLatin1String("1"));
+        QCOMPARE(r.store.text(Keys::tls(1)), after);
+        if (stored.isEmpty()) // the live account learns it too, so a save keeps it
+            QCOMPARE(r.accounts.account(1).requireTls, MailboxAccounts::tlsChoice(after));
+        QVERIFY(r.check());
+        QCOMPARE(r.pop3.requireTls, after == QLatin1String("1"));
+    }
+
     void checkFillsAndMarksRowsInServerOrderThenLogsAndSaves()
     {
         Rig rig;

@@ -16,6 +16,7 @@
 #include "gui/settings/GeneralActivityLogPage.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "DesktopNotifier.h"
 #include "mailbox/AutomaticCheck.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
@@ -117,7 +118,23 @@ void MailboxSession::plugAutomaticCheck()
         AutomaticCheck::Parts{*m_controller, *m_pop3, m_program.accounts(), m_program.options(),
                               *main.messageList(), main.state(), *m_ui});
     main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
+    m_notifier = std::make_unique<DesktopNotifier>(*main.trayIcon());
+    m_ui->setNotifier([this](const CheckNotice &notice) { m_notifier->notify(notice); });
+    connect(m_notifier.get(), &DesktopNotifier::activated, this, [this](int mailbox) { showMailbox(mailbox); });
     main.setAlarmPlayer([this](bool on) { playAlarm(on); });
+}
+
+// A click on a notification: the window comes forward with that mailbox's
+// messages, listed again when the window shows another mailbox's.
+void MailboxSession::showMailbox(int mailbox)
+{
+    TfrmMain &main = *m_program.mainWindow();
+    main.showApplication();
+    const auto &listed = m_controller->listedAccount();
+    if (m_controller->isBusy() || main.state().deleting || (listed && listed->number == mailbox))
+        return;
+    if (main.setCurrentMailbox(mailbox))
+        m_controller->btListClick();
 }
 
 // The alarm: the sound file of the general settings (its first 200

@@ -14,6 +14,7 @@ class CaresResolver;
 class Classifier;
 class ListRuleCommands;
 class ClassifierMarking;
+class DesktopNotifier;
 class DomainCheck;
 class MailboxController;
 class MainWindowUi;
@@ -50,6 +51,7 @@ private:
     void plugRuleCommands();
     void plugAutomaticCheck();
     void playAlarm(bool on);
+    void showMailbox(int mailbox);
     void useDnsServer();
     void autoMark();
     bool startMailProgram();
@@ -71,5 +73,6 @@ private:
     std::unique_ptr<MessageViews> m_views;
     std::unique_ptr<ListRuleCommands> m_ruleCommands;
     std::unique_ptr<AutomaticCheck> m_automatic;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     AlarmPlayer *m_alarm;
 };

@@ -157,3 +157,9 @@ void MainWindowUi::playAlarm()
 {
     m_main.playAlarmSound(true);
 }
+
+void MainWindowUi::notify(const CheckNotice &notice)
+{
+    if (m_notifier)
+        m_notifier(notice);
+}

@@ -50,6 +50,8 @@ public:
     void setTriggerActive(bool on) override;
     void showApplication() override;
     void playAlarm() override;
+    void notify(const CheckNotice &notice) override;
+    void setNotifier(std::function<void(const CheckNotice &)> notifier) { m_notifier = std::move(notifier); }
 
 private:
     TfrmMain &m_main;
@@ -58,4 +60,5 @@ private:
     const MailboxAccounts &m_accounts;
     Messages &m_messages;
     std::function<bool()> m_startMailProgram;
+    std::function<void(const CheckNotice &)> m_notifier;
 };

@@ -63,6 +63,7 @@ TrayIcon::TrayIcon(QObject *parent)
     m_icon->setToolTip(QStringLiteral("Vexilo"));
     m_icon->setContextMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &TrayIcon::menuAboutToShow);
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT clicked();
@@ -137,4 +138,9 @@ QString TrayIcon::hint() const
 void TrayIcon::setMenuEnabled(bool on)
 {
     m_icon->setContextMenu(on ? m_menu : nullptr);
+}
+
+void TrayIcon::showMessage(const QString &title, const QString &text)
+{
+    m_icon->showMessage(title, text, m_still);
 }

@@ -38,6 +38,10 @@ public:
     // The menu is switched off while a check runs.
     void setMenuEnabled(bool on);
 
+    // A message beside the icon, where the desktop has no notification
+    // service of its own.
+    void showMessage(const QString &title, const QString &text);
+
     QMenu *menu() const { return m_menu; }
     QAction *action(const QString &objectName) const;
 
@@ -45,6 +49,7 @@ Q_SIGNALS:
     void menuAboutToShow();
     // A click on the icon itself.
     void clicked();
+    void messageClicked();
 
 private:
     QAction *addItem(QMenu *menu, const char *name, const QString &caption);

@@ -68,6 +68,9 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_options.setDataFolder(m_folder.path());
     m_options.ReadGeneralSettings(m_store);
     m_accounts.readServerSettings(m_store, m_options);
+    // The passwords kept in the keyring join the accounts in memory; one the
+    // keyring does not give is asked for again at its check, which says why.
+    m_passwords.fill(m_store, m_accounts, {});
     const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {
         const QString error =
             GeneralSettingsFlow::insertProtectiveRule(*m_spamSettings, matches, deleteOnMatch);
@@ -75,7 +78,8 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
             m_messages.error(error);
     };
     m_general = new TfrmGeneral({m_options, m_accounts, m_store, m_messages, m_folder, *m_help, addHeaderRule,
-                                 [this] { m_main->btLaunchClick(); }, [this] { m_main->btStatsClick(); }},
+                                 [this] { m_main->btLaunchClick(); }, [this] { m_main->btStatsClick(); },
+                                 &m_passwords},
                                 m_main);
     m_main->setSettingsDialogs(m_general, m_spam);
     m_main->setCommand(TfrmMain::Command::Stats, [this] {

@@ -4,7 +4,9 @@
 #include "core/DataFolder.h"
 #include "mailbox/MainState.h"
 #include "settings/GeneralOptions.h"
+#include "settings/AccountPasswords.h"
 #include "settings/MailboxAccounts.h"
+#include "settings/PasswordKeyring.h"
 #include "settings/SettingsStore.h"
 
 #include <QObject>
@@ -75,6 +77,8 @@ private:
     SettingsStore m_store;
     GeneralOptions m_options;
     MailboxAccounts m_accounts;
+    PasswordKeyring m_keyring;
+    AccountPasswords m_passwords{m_keyring};
     std::unique_ptr<HelpSystem> m_help;
     InstanceGuard *m_guard = nullptr;
     QPointer<TfrmSplash> m_splash;

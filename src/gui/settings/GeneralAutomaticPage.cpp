@@ -90,6 +90,8 @@ GeneralAutomaticPage::GeneralAutomaticPage(const GeneralDialogContext &context, 
     sound->addWidget(sbTest, 2, 2);
     sound->setColumnStretch(0, 1);
     automatic->addWidget(pnlSound);
+    cbNotify = checkBox("cbNotify", QStringLiteral("Show a notification after unattended checks"));
+    automatic->addWidget(cbNotify);
     automatic->addStretch();
 
     // The two panels share one place; only one is visible.
@@ -118,6 +120,7 @@ void GeneralAutomaticPage::load(const GeneralValues &v)
     cbExit->setChecked(v.exitWhenEmpty);
     cbAlarm->setChecked(v.alarm);
     cbRepeat->setChecked(v.repeat);
+    cbNotify->setChecked(v.notify);
     updatePanels();
 }
 
@@ -132,6 +135,7 @@ void GeneralAutomaticPage::store(GeneralValues &v) const
     v.exitWhenEmpty = cbExit->isChecked();
     v.alarm = cbAlarm->isChecked();
     v.repeat = cbRepeat->isChecked();
+    v.notify = cbNotify->isChecked();
 }
 
 void GeneralAutomaticPage::updatePanels()

@@ -47,4 +47,5 @@ private:
     QCheckBox *cbRepeat = nullptr;
     QLineEdit *edAlarm = nullptr;
     QPushButton *sbTest = nullptr;
+    QCheckBox *cbNotify = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "GeneralMailboxesPage.h"
 
 #include "GeneralPageParts.h"
+#include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 
 #include <QButtonGroup>
@@ -24,6 +25,16 @@ constexpr int CheckWidth = 48;
 constexpr int ServerWidth = 190;
 constexpr int UserWidth = 190;
 constexpr int PasswordWidth = 130;
+constexpr int TlsWidth = 96;
+
+// A box that shows an undecided choice as `fallback`; the choice becomes
+// the box's state only when the user changed it.
+std::optional<bool> choiceOf(const QCheckBox *box, const std::optional<bool> &loaded, bool fallback)
+{
+    if (box->isChecked() == loaded.value_or(fallback))
+        return loaded;
+    return box->isChecked();
+}
 
 } // namespace
 
@@ -34,11 +45,12 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
 
     auto *headings = new QHBoxLayout;
     headings->setContentsMargins(4, 0, 4, 0);
-    const std::array<std::pair<const char *, int>, 5> columns{{{"Preferred", RadioWidth},
+    const std::array<std::pair<const char *, int>, 6> columns{{{"Preferred", RadioWidth},
                                                                {"Check?", CheckWidth},
                                                                {"POP Server", ServerWidth},
                                                                {"User Name/Mailbox", UserWidth},
-                                                               {"Password", PasswordWidth}}};
+                                                               {"Password", PasswordWidth},
+                                                               {"Require TLS", TlsWidth}}};
     for (const auto &[text, width] : columns) {
         auto *l = label(QString::fromLatin1(text));
         l->setFixedWidth(width);
@@ -78,13 +90,21 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
         m_edPass[i]->setEchoMode(QLineEdit::Password);
         m_edPass[i]->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
 
+        // On by itself once the server spoke TLS; a server that never
+        // offered it stays allowed plain text.
+        m_cbTls[i] = new QCheckBox;
+        m_cbTls[i]->setObjectName(numbered("cbTls", n));
+        m_cbTls[i]->setFixedWidth(TlsWidth);
+        m_cbTls[i]->setToolTip(QStringLiteral("Require TLS: never send the password to this server in clear"));
+
         grid->addWidget(m_rb[i], i, 0);
         grid->addWidget(m_cb[i], i, 1);
         grid->addWidget(m_edServe[i], i, 2);
         grid->addWidget(m_edName[i], i, 3);
         grid->addWidget(m_edPass[i], i, 4);
+        grid->addWidget(m_cbTls[i], i, 5);
     }
-    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(6, 1);
     // Only the preferred-mailbox default; the rest comes from the model.
     m_rb[0]->setChecked(true);
 
@@ -111,11 +131,16 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
         "lblMailboxes"));
     layout->addWidget(
         label(QStringLiteral("Mailboxes without a check mark will not be checked for e-mail.")));
+    m_cbUseKeyring = checkBox("cbUseKeyring", QStringLiteral("Keep passwords in the desktop keyring"));
+    layout->addWidget(m_cbUseKeyring);
     layout->addStretch();
 }
 
-void GeneralMailboxesPage::load(const GeneralValues &)
+void GeneralMailboxesPage::load(const GeneralValues &values)
 {
+    // Never chosen: the first save takes the keyring when one answers.
+    m_loadedKeyring = values.useKeyring;
+    m_cbUseKeyring->setChecked(values.useKeyring.value_or(true));
     // A stored preferred mailbox outside 1 to 12 leaves the buttons as they are.
     const int which = m_ctx.accounts.which();
     if (which >= 1 && which <= 12)
@@ -126,11 +151,14 @@ void GeneralMailboxesPage::load(const GeneralValues &)
         m_edName[n - 1]->setText(a.user);
         m_edPass[n - 1]->setText(a.password);
         m_cb[n - 1]->setChecked(a.check);
+        m_loadedTls[n - 1] = a.requireTls;
+        m_cbTls[n - 1]->setChecked(a.requireTls.value_or(false));
     }
 }
 
-void GeneralMailboxesPage::store(GeneralValues &) const
+void GeneralMailboxesPage::store(GeneralValues &values) const
 {
+    values.useKeyring = choiceOf(m_cbUseKeyring, m_loadedKeyring, true);
     int which = 0;
     for (int n = 1; n <= 12; ++n) {
         if (m_rb[n - 1]->isChecked())
@@ -141,6 +169,7 @@ void GeneralMailboxesPage::store(GeneralValues &) const
         a.user = m_edName[n - 1]->text();
         a.password = m_edPass[n - 1]->text();
         a.check = m_cb[n - 1]->isChecked();
+        a.requireTls = choiceOf(m_cbTls[n - 1], m_loadedTls[n - 1], false);
         m_ctx.accounts.setAccount(a);
     }
     m_ctx.accounts.setWhich(which);

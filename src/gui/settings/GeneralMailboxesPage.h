@@ -3,6 +3,7 @@
 #include "GeneralPage.h"
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -31,4 +32,10 @@ private:
     std::array<QLineEdit *, 12> m_edServe{};
     std::array<QLineEdit *, 12> m_edName{};
     std::array<QLineEdit *, 12> m_edPass{};
+    std::array<QCheckBox *, 12> m_cbTls{};
+    QCheckBox *m_cbUseKeyring = nullptr;
+    // What the boxes showed when loaded: an undecided choice stays
+    // undecided unless the user changes the box.
+    std::array<std::optional<bool>, 12> m_loadedTls{};
+    std::optional<bool> m_loadedKeyring;
 };

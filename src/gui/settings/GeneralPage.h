@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AccountPasswords;
 class DataFolder;
 class GeneralOptions;
 class HelpSystem;
@@ -30,6 +31,9 @@ struct GeneralDialogContext
     // window; without them the buttons do nothing.
     std::function<void()> launchMailer = {};
     std::function<void()> showStatistics = {};
+    // Where OK puts the passwords (the keyring or the file); without it
+    // they stay in the file.
+    AccountPasswords *passwords = nullptr;
 };
 
 // One page of the general settings dialog. The dialog moves the models into

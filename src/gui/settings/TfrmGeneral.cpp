@@ -44,6 +44,7 @@ TfrmGeneral::TfrmGeneral(const Context &context, QWidget *parent)
     setWindowTitle(QStringLiteral("General settings"));
     setProperty("helpTopic", HelpTopic);
     m_flow.setAddHeaderRule(m_ctx.addHeaderRule);
+    m_flow.setPasswords(m_ctx.passwords);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

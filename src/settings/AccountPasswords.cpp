@@ -1,0 +1,183 @@
+#include "AccountPasswords.h"
+
+#include "SettingsStore.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Runs asynchronous steps one after the other, then the end.
+class Chain : public std::enable_shared_from_this<Chain>
+{
+public:
+    using Step = std::function<void(std::function<void()> next)>;
+    std::vector<Step> steps;
+    std::function<void()> end;
+
+    void start() { runFrom(0); }
+
+private:
+    void runFrom(size_t i)
+    {
+        if (i >= steps.size()) {
+            if (end)
+                end();
+            return;
+        }
+        auto self = shared_from_this();
+        steps[i]([self, i] { self->runFrom(i + 1); });
+    }
+};
+
+bool filledIn(const QString &server, const QString &user)
+{
+    return !server.isEmpty() && !user.isEmpty();
+}
+
+} // namespace
+
+AccountPasswords::AccountPasswords(PasswordKeyring &keyring, QObject *parent)
+    : QObject(parent), m_keyring(keyring)
+{}
+
+AccountPasswords::Place AccountPasswords::place(const SettingsStore &store, int n)
+{
+    const auto use = store.optionalInteger(Keys::UseKeyring);
+    if (!use || *use == 0)
+        return Place::File;
+    if (!filledIn(store.text(Keys::server(n)), store.text(Keys::mailbox(n))))
+        return Place::File;
+    return store.text(Keys::passwd(n)).isEmpty() ? Place::Keyring : Place::File;
+}
+
+QString AccountPasswords::placeName(Place place)
+{
+    return place == Place::Keyring ? QStringLiteral("keyring") : QStringLiteral("file");
+}
+
+QString AccountPasswords::readFailure(int n, const QString &reason)
+{
+    return QStringLiteral("The desktop keyring did not give the password for mailbox %1: %2").arg(n).arg(reason);
+}
+
+AccountPasswords::Keys12 AccountPasswords::storedKeys(const SettingsStore &store)
+{
+    Keys12 keys;
+    for (int n = 1; n <= Keys::AccountCount; ++n)
+        keys[n - 1] = {store.text(Keys::server(n)), store.text(Keys::mailbox(n))};
+    return keys;
+}
+
+void AccountPasswords::fill(const SettingsStore &store, MailboxAccounts &accounts, Done done)
+{
+    auto chain = std::make_shared<Chain>();
+    auto problems = std::make_shared<QStringList>();
+    for (int n = 1; n <= Keys::AccountCount; ++n) {
+        if (place(store, n) != Place::Keyring)
+            continue;
+        const QString server = store.text(Keys::server(n));
+        const QString user = store.text(Keys::mailbox(n));
+        chain->steps.push_back([this, &accounts, n, server, user, problems](std::function<void()> next) {
+            m_keyring.read(server, user, [&accounts, n, server, user, problems, next](const auto &r) {
+                MailboxAccount a = accounts.account(n);
+                // What the user typed meanwhile, or another account now in
+                // this place, wins over what the keyring held.
+                if (!r.ok())
+                    *problems << readFailure(n, r.reason);
+                else if (a.password.isEmpty() && a.server == server && a.user == user) {
+                    a.password = r.password;
+                    accounts.setAccount(a);
+                }
+                next();
+            });
+        });
+    }
+    ++m_running;
+    chain->end = [this, problems, done] {
+        --m_running;
+        if (done)
+            done(*problems);
+    };
+    chain->start();
+}
+
+void AccountPasswords::place(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
+                             std::optional<bool> useKeyring, Done done)
+{
+    if (useKeyring)
+        return placeDecided(store, before, accounts, *useKeyring, std::move(done));
+    ++m_running;
+    m_keyring.probe([this, &store, before, &accounts, done](bool answers) {
+        store.setFlag(Keys::UseKeyring, answers);
+        Q_EMIT keyringChosen(answers);
+        --m_running;
+        placeDecided(store, before, accounts, answers, done);
+    });
+}
+
+void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
+                                    bool useKeyring, Done done)
+{
+    auto chain = std::make_shared<Chain>();
+    auto problems = std::make_shared<QStringList>();
+    auto moved = std::make_shared<QList<int>>();
+    for (int n = 1; n <= Keys::AccountCount; ++n) {
+        const MailboxAccount a = accounts.account(n);
+        if (!useKeyring || !filledIn(a.server, a.user) || a.password.isEmpty())
+            continue;
+        chain->steps.push_back([this, a, problems, moved](std::function<void()> next) {
+            m_keyring.write(a.server, a.user, a.password, [a, problems, moved, next](const auto &r) {
+                if (r.ok())
+                    *moved << a.number;
+                else
+                    *problems << QStringLiteral("The desktop keyring did not take the password for mailbox "
+                                                "%1: %2; it stays in the settings file")
+                                     .arg(a.number)
+                                     .arg(r.reason);
+                next();
+            });
+        });
+    }
+    // The file's copies go only now that the keyring holds them.
+    chain->steps.push_back([&store, moved](std::function<void()> next) {
+        QList<SettingsStore::Entry> clear;
+        for (int n : std::as_const(*moved))
+            clear << SettingsStore::textEntry(Keys::passwd(n), QString());
+        if (!clear.isEmpty())
+            store.write(clear);
+        next();
+    });
+    // Entries nobody uses any more.
+    for (int n = 1; n <= Keys::AccountCount; ++n) {
+        const Key &old = before[n - 1];
+        if (!filledIn(old.server, old.user))
+            continue;
+        const MailboxAccount &a = accounts.account(n);
+        const bool sameKey = PasswordKeyring::key(old.server, old.user) == PasswordKeyring::key(a.server, a.user);
+        if (useKeyring && sameKey)
+            continue; // just written again
+        // Out of the keyring only once the file holds the password.
+        if (!useKeyring && a.password.isEmpty())
+            continue;
+        // Another account may use that entry now.
+        bool usedElsewhere = false;
+        for (int m = 1; m <= Keys::AccountCount && useKeyring; ++m) {
+            const MailboxAccount &other = accounts.account(m);
+            if (PasswordKeyring::key(other.server, other.user) == PasswordKeyring::key(old.server, old.user))
+                usedElsewhere = true;
+        }
+        if (usedElsewhere)
+            continue;
+        chain->steps.push_back([this, old](std::function<void()> next) {
+            m_keyring.remove(old.server, old.user, [next](const auto &) { next(); });
+        });
+    }
+    ++m_running;
+    chain->end = [this, problems, done] {
+        --m_running;
+        if (done)
+            done(*problems);
+    };
+    chain->start();
+}
