@@ -9,6 +9,7 @@
 
 class ActivityLog;
 class GeneralOptions;
+class KeptMail;
 struct GeneralValues;
 class MailboxUi;
 class MarkingPort;
@@ -39,6 +40,8 @@ public:
         MarkingPort &marking;
         MailboxUi &ui;
         MainState &state;
+        // Where deleted messages are kept; none: deleted without a copy.
+        KeptMail *kept = nullptr;
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
@@ -98,6 +101,11 @@ private:
     void onCancel();
     void onError(const QString &message);
     void onDeleting(int i);
+    void onNotKept(int i, const QString &reason);
+    QString keepCopy(int i, const QByteArray &message);
+    void withdrawCopies();
+    void reportNotKept();
+    void purgeKept();
     void onFinished(const Pop3Port::Outcome &outcome);
 
     void startListing();
@@ -127,4 +135,8 @@ private:
     bool m_relisted = false;
     bool m_launchPending = false; // the deletion still starts the mail program
     QList<int> m_deletedRows;
+    // Keeping the deleted messages during a deletion run.
+    QList<qint64> m_keptIds;
+    QList<QPair<int, QString>> m_notKept; // row, reason
+    bool m_quitSent = false;
 };

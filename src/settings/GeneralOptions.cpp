@@ -54,6 +54,10 @@ void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
     v.ras = store.integer(Keys::RAS);
     v.count = store.text(Keys::Count);
     v.sysTray = store.flag(Keys::SysTray);
+    v.keepDeletedDays = store.integer(Keys::KeepDeletedDays);
+    // A number out of range reads as the default rather than as "keep none".
+    if (v.keepDeletedDays < 0 || v.keepDeletedDays > MaxKeepDeletedDays)
+        v.keepDeletedDays = Keys::KeepDeletedDays.defaultValue.toInt();
     setValues(v);
 }
 
@@ -91,6 +95,7 @@ bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
         S::integerEntry(Keys::RAS, v.ras),
         S::textEntry(Keys::Count, v.count),
         S::flagEntry(Keys::SysTray, v.sysTray),
+        S::integerEntry(Keys::KeepDeletedDays, v.keepDeletedDays),
     });
 }
 

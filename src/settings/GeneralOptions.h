@@ -28,6 +28,7 @@ struct GeneralValues
     QString count = QStringLiteral("0");
     bool sysTray = false;
     LogNaming logNaming = LogNaming::AsIs;
+    int keepDeletedDays = 30; // 0: deleted mail is not kept
 
     bool operator==(const GeneralValues &) const = default;
 };
@@ -60,6 +61,8 @@ public:
     // The spam counter, a decimal text; raising it by n keeps a counter
     // that is not a number as n.
     void addToCount(qint64 n);
+
+    static constexpr int MaxKeepDeletedDays = 3650;
 
 Q_SIGNALS:
     void changed();

@@ -31,6 +31,8 @@ const SettingKey Repeat{QStringLiteral("General"), QStringLiteral("Repeat"), Set
 const SettingKey RAS{QStringLiteral("General"), QStringLiteral("RAS"), SettingKind::Integer, QStringLiteral("0")};
 const SettingKey Count{QStringLiteral("General"), QStringLiteral("Count"), SettingKind::Text, QStringLiteral("0")};
 const SettingKey SysTray{QStringLiteral("General"), QStringLiteral("SysTray"), SettingKind::Flag, QStringLiteral("0")};
+// Days a deleted message is kept in the data folder; 0 keeps none.
+const SettingKey KeepDeletedDays{QStringLiteral("General"), QStringLiteral("KeepDeletedDays"), SettingKind::Integer, QStringLiteral("30")};
 const SettingKey Points{QStringLiteral("General"), QStringLiteral("Points"), SettingKind::Integer, QStringLiteral("0")};
 
 // Naming rule of the activity log; exactly one is on.
