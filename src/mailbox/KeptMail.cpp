@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 namespace {
 
 const QString IndexName = QStringLiteral("index.jsonl");
@@ -203,7 +201,10 @@ QString KeptMail::appendIndexLine(const QByteArray &line)
     // this one.
     if (index.size() > 0 && index.seek(index.size() - 1) && index.read(1) != "\n")
         out.prepend('\n');
-    if (index.write(out) != out.size() || !index.flush() || ::fdatasync(index.handle()) != 0) {
+    // Flushed to the system but not synced: the message file itself is, and
+    // should the line be lost in a power cut, the list rebuilds the entry
+    // from the file's headers. One sync per message instead of two.
+    if (index.write(out) != out.size() || !index.flush()) {
         // A part line left behind is passed over by the reader.
         const QString error = index.errorString();
         return error.isEmpty() ? QStringLiteral("the index could not be written") : error;
