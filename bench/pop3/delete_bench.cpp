@@ -147,8 +147,8 @@ int main(int argc, char **argv)
     };
     const double plainTime = median(plain);
     const double keepTime = median(keeping);
-    std::printf("%d marked messages of %lld bytes, %d ms each way through the proxy, median of %d\n", messages,
-                qint64(ordinaryMessage(1).size()), delay, rounds);
+    std::printf("%d marked messages of %lld bytes, %d ms each way through the proxy, median of %d\n",
+                messages, qint64(ordinaryMessage(1).size()), delay, rounds);
     std::printf("deletion run, deleting only:     %8.3f s\n", plainTime);
     std::printf("deletion run, keeping each copy: %8.3f s\n", keepTime);
     std::printf("  of it writing and syncing:     %8.3f s (median; the disk is shared, so it varies)\n",

@@ -33,7 +33,8 @@ int list(KeptMail &kept, int mailbox, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int exportMessage(KeptMail &kept, const QString &id, const QString &target, QTextStream &out, QTextStream &err)
+int exportMessage(KeptMail &kept, const QString &id, const QString &target, QTextStream &out,
+                  QTextStream &err)
 {
     bool ok = false;
     const qint64 number = id.toLongLong(&ok);

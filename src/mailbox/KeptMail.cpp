@@ -43,7 +43,8 @@ QByteArray toLine(const KeptMessage &m)
 {
     const QJsonObject o{
         {QStringLiteral("id"), QString::number(m.id)},
-        {QStringLiteral("deleted"), m.deleted.toOffsetFromUtc(m.deleted.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("deleted"),
+         m.deleted.toOffsetFromUtc(m.deleted.offsetFromUtc()).toString(Qt::ISODate)},
         {QStringLiteral("mailbox"), m.mailbox},
         {QStringLiteral("server"), m.server},
         {QStringLiteral("user"), m.user},
@@ -148,8 +149,7 @@ private:
 KeptMail::KeptMail(const QString &dataFolder)
     : m_folder(QDir(dataFolder).filePath(QStringLiteral("deleted"))),
       m_now([] { return QDateTime::currentDateTime(); })
-{
-}
+{}
 
 QString KeptMail::messagePath(qint64 id) const
 {
@@ -225,11 +225,13 @@ QString KeptMail::keep(KeptMessage &entry, const QByteArray &message)
     const QString path = messagePath(entry.id);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return QStringLiteral("%1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
     file.setPermissions(PrivateFile);
     // commit() flushes the file to disk before it takes the final name.
     if (file.write(message) != message.size() || !file.commit())
-        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return QStringLiteral("%1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
     if (const QString error = appendIndexLine(toLine(entry)); !error.isEmpty()) {
         QFile::remove(path);
         return QStringLiteral("the index of kept mail cannot be written: %1").arg(error);
@@ -307,7 +309,8 @@ std::optional<QByteArray> KeptMail::read(qint64 id, QString *error)
     QFile file(messagePath(id));
     if (id <= 0 || !file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = id > 0 && file.exists() ? file.errorString() : QStringLiteral("No kept message %1").arg(id);
+            *error =
+                id > 0 && file.exists() ? file.errorString() : QStringLiteral("No kept message %1").arg(id);
         return std::nullopt;
     }
     return file.readAll();

@@ -424,14 +424,16 @@ void MailboxController::reportNotKept()
     QStringList lines;
     for (const auto &[i, reason] : std::as_const(m_notKept)) {
         const MessageRow &r = m_p.list.row(i);
-        m_p.log.writeError(QStringLiteral("Message %1 \"%2\" from %3 was not deleted: no copy could be kept (%4)")
-                               .arg(i + 1)
-                               .arg(r.subject, r.sender, reason),
-                           m_p.pop3.user(), m_p.pop3.server());
+        m_p.log.writeError(
+            QStringLiteral("Message %1 \"%2\" from %3 was not deleted: no copy could be kept (%4)")
+                .arg(i + 1)
+                .arg(r.subject, r.sender, reason),
+            m_p.pop3.user(), m_p.pop3.server());
         lines << QStringLiteral("\"%1\" from %2: %3").arg(r.subject, r.sender, reason);
     }
     m_p.messages.warning(
-        QStringLiteral("%1 marked message(s) were left on the server, because no copy of them could be kept:\n\n%2")
+        QStringLiteral(
+            "%1 marked message(s) were left on the server, because no copy of them could be kept:\n\n%2")
             .arg(m_notKept.size())
             .arg(lines.join(u'\n')));
     m_notKept.clear();

@@ -156,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(cli.readAllStandardOutput(), bytes);
 
-        cli.start(QStringLiteral(VEXILO_CLI_BINARY), {"--home", dir.path(), "deleted", "--export", "99", "-"});
+        cli.start(QStringLiteral(VEXILO_CLI_BINARY),
+                  {"--home", dir.path(), "deleted", "--export", "99", "-"});
         QVERIFY(cli.waitForFinished(20000));
         QCOMPARE(cli.exitCode(), 1);
         QCOMPARE(cli.readAllStandardError(), QByteArray("No kept message 99\n"));
@@ -174,7 +175,8 @@ private Q_SLOTS:
         writeFile("deleted", "a file where the folder belongs");
         const Result r = cli({"check", "--mailbox", "2", "--delete"});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains("2 marked message(s) were left on the server, because no copy of them could be kept"),
+        QVERIFY2(r.err.contains(
+                     "2 marked message(s) were left on the server, because no copy of them could be kept"),
                  qPrintable(r.err));
         QVERIFY(r.out.contains("There were 0 messages deleted\n"));
         QCOMPARE(m_server->messages(), Mailbox);

@@ -23,8 +23,8 @@ struct ViewRecorder : MessageViewUi
 
 QByteArray mail(const QByteArray &from, const QByteArray &subject)
 {
-    return "From: " + from + "\r\nSubject: " + subject + "\r\nContent-Type: text/plain\r\n\r\nText of " + subject +
-           ".\r\n";
+    return "From: " + from + "\r\nSubject: " + subject + "\r\nContent-Type: text/plain\r\n\r\nText of " +
+           subject + ".\r\n";
 }
 
 // Three kept messages, the newest last kept; the window over them.
@@ -41,10 +41,10 @@ struct Fixture
     Fixture()
     {
         int minutes = 30;
-        for (const auto &[from, subject] : QList<QPair<QByteArray, QByteArray>>{
-                 {"Ann <ann@example.org>", "lunch on friday"},
-                 {"x@spam.test", "cheap offer"},
-                 {"Bob <bob@example.net>", "minutes of the meeting"}}) {
+        for (const auto &[from, subject] :
+             QList<QPair<QByteArray, QByteArray>>{{"Ann <ann@example.org>", "lunch on friday"},
+                                                  {"x@spam.test", "cheap offer"},
+                                                  {"Bob <bob@example.net>", "minutes of the meeting"}}) {
             const QDateTime at = QDateTime::currentDateTime().addSecs(-60 * minutes);
             minutes -= 10;
             kept.setClock([at] { return at; });
@@ -54,11 +54,11 @@ struct Fixture
             m.subject = QString::fromUtf8(subject);
             QCOMPARE_EQ_VOID(kept.keep(m, mail(from, subject)));
         }
-        window = std::make_unique<TfrmDeletedMail>(TfrmDeletedMail::Parts{
-            kept, settings, messages, view, 30, [this](const QUrl &url) {
-                opened << url;
-                return true;
-            }});
+        window = std::make_unique<TfrmDeletedMail>(
+            TfrmDeletedMail::Parts{kept, settings, messages, view, 30, [this](const QUrl &url) {
+                                       opened << url;
+                                       return true;
+                                   }});
     }
 
     static void QCOMPARE_EQ_VOID(const QString &error) { QVERIFY2(error.isEmpty(), qPrintable(error)); }
@@ -90,14 +90,18 @@ private Q_SLOTS:
     void listsNewestFirstWithMailboxAndDeletionTimeAndSearches()
     {
         Fixture f;
-        QCOMPARE(f.shownSubjects(), QStringList({"minutes of the meeting", "cheap offer", "lunch on friday"}));
+        QCOMPARE(f.shownSubjects(),
+                 QStringList({"minutes of the meeting", "cheap offer", "lunch on friday"}));
         QAbstractItemModel *model = f.window->lvDeleted->model();
         QCOMPARE(model->columnCount(), 7);
-        QCOMPARE(model->headerData(KeptMailModel::Mailbox, Qt::Horizontal).toString(), QStringLiteral("Mailbox"));
-        QCOMPARE(model->headerData(KeptMailModel::Deleted, Qt::Horizontal).toString(), QStringLiteral("Deleted"));
+        QCOMPARE(model->headerData(KeptMailModel::Mailbox, Qt::Horizontal).toString(),
+                 QStringLiteral("Mailbox"));
+        QCOMPARE(model->headerData(KeptMailModel::Deleted, Qt::Horizontal).toString(),
+                 QStringLiteral("Deleted"));
         QCOMPARE(model->index(0, KeptMailModel::Mailbox).data().toString(), QStringLiteral("2"));
         QVERIFY(!model->index(0, KeptMailModel::Deleted).data().toString().isEmpty());
-        QVERIFY(f.window->lblHelp->text().contains(QStringLiteral("POP3 cannot put a message back on the server")));
+        QVERIFY(f.window->lblHelp->text().contains(
+            QStringLiteral("POP3 cannot put a message back on the server")));
         QVERIFY(f.window->lblProblem->isHidden());
         QVERIFY(f.window->btView->isEnabled());
 

@@ -18,7 +18,8 @@ const QDateTime Start(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
 QByteArray mail(const QByteArray &subject, const QByteArray &from = "Ann <ann@example.org>")
 {
-    return "From: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 1 Jun 2026 10:00:00 +0000\r\n\r\nHi.\r\n";
+    return "From: " + from + "\r\nSubject: " + subject +
+           "\r\nDate: Mon, 1 Jun 2026 10:00:00 +0000\r\n\r\nHi.\r\n";
 }
 
 KeptMessage entry(const QString &subject, int mailbox = 1)
@@ -88,7 +89,8 @@ struct Rig : WorkflowRig
     Rig()
     {
         markNewStore(store);
-        accounts.setAccount({3, QStringLiteral("pop.example.org"), QStringLiteral("bob"), QStringLiteral("pw"), true});
+        accounts.setAccount(
+            {3, QStringLiteral("pop.example.org"), QStringLiteral("bob"), QStringLiteral("pw"), true});
         accounts.saveServerSettings(store);
         log.setPath(dir.filePath(QStringLiteral("log.txt")));
         state.currentMailbox = 3;
@@ -296,9 +298,10 @@ private Q_SLOTS:
             QCOMPARE(m.server, QStringLiteral("pop.example.org"));
             QCOMPARE(m.user, QStringLiteral("bob"));
             QCOMPARE(m.uidl, QStringLiteral("uid-") + m.subject);
-            QCOMPARE(*r.kept.read(m.id), FakePop3::bytesOf({m.subject, m.subject == "spam one"
-                                                                           ? QStringLiteral("Sam <sam@spam.test>")
-                                                                           : QStringLiteral("zed@spam.test")}));
+            QCOMPARE(
+                *r.kept.read(m.id),
+                FakePop3::bytesOf({m.subject, m.subject == "spam one" ? QStringLiteral("Sam <sam@spam.test>")
+                                                                      : QStringLiteral("zed@spam.test")}));
         }
         subjects.sort();
         QCOMPARE(subjects, QStringList({"spam one", "spam two"}));

@@ -57,7 +57,8 @@ Script listedAndVerified(int count)
     uidl << F::S(".");
     s << F::S(".") << F::C("UIDL") << uidl;
     for (int n = 1; n <= count; ++n)
-        s << F::C("TOP " + QByteArray::number(n) + " 1") << F::S("+OK") << F::Raw(header(n) + "\r\nbody\r\n.\r\n");
+        s << F::C("TOP " + QByteArray::number(n) + " 1") << F::S("+OK")
+          << F::Raw(header(n) + "\r\nbody\r\n.\r\n");
     s << F::C("UIDL") << uidl;
     return s;
 }
@@ -130,9 +131,9 @@ private Q_SLOTS:
     void keepsEachMessageUnstuffedBeforeItsDele()
     {
         Run r;
-        r.server.addSession(login(3) + listedAndVerified(3) + retr(1) + retr(3) +
-                            Script{F::C("DELE 1"), F::S("+OK"), F::C("DELE 3"), F::S("+OK"), F::C("QUIT"),
-                                   F::S("+OK bye")});
+        r.server.addSession(
+            login(3) + listedAndVerified(3) + retr(1) + retr(3) +
+            Script{F::C("DELE 1"), F::S("+OK"), F::C("DELE 3"), F::S("+OK"), F::C("QUIT"), F::S("+OK bye")});
         QCOMPARE(r.run({0, 2}), Pop3Outcome::success());
         QCOMPARE(r.server.problem(), QString());
         QCOMPARE(r.kept.keys(), QList<int>({0, 2}));
@@ -170,8 +171,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("RETR refused") << QByteArray("-ERR message locked") << QString()
                                       << QStringLiteral("the server did not send it: message locked");
-        QTest::newRow("copy not written") << QByteArray() << QStringLiteral("1")
-                                          << QStringLiteral("No space left on device");
+        QTest::newRow("copy not written")
+            << QByteArray() << QStringLiteral("1") << QStringLiteral("No space left on device");
     }
     void messageWithoutCopyStaysWhileTheOthersGo()
     {

@@ -126,10 +126,23 @@ private Q_SLOTS:
         QSettings raw(file(), QSettings::IniFormat);
         QStringList keys = raw.allKeys();
         keys.sort();
-        QStringList expected{"General/Alarm",   "General/AlarmFile", "General/Ask",     "General/Automatic",
-                             "General/Count",   "General/Exit",      "General/Kill",    "General/Launch",
-                             "General/Logfile", "General/Mailer",    "General/Minutes", "General/RAS",
-                             "General/Repeat",  "General/SysTray",   "Logfile/Asis",    "Logfile/Month",
+        QStringList expected{"General/Alarm",
+                             "General/AlarmFile",
+                             "General/Ask",
+                             "General/Automatic",
+                             "General/Count",
+                             "General/Exit",
+                             "General/KeepDeletedDays",
+                             "General/Kill",
+                             "General/Launch",
+                             "General/Logfile",
+                             "General/Mailer",
+                             "General/Minutes",
+                             "General/RAS",
+                             "General/Repeat",
+                             "General/SysTray",
+                             "Logfile/Asis",
+                             "Logfile/Month",
                              "Logfile/Quarter"};
         QCOMPARE(keys, expected);
         QCOMPARE(raw.value("General/Minutes").toString(), QStringLiteral("25"));

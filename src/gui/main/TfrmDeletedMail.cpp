@@ -81,7 +81,8 @@ QVariant KeptMailModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titles[] = {"Subject", "Sender", "Real name", "Size", "Date", "Mailbox", "Deleted"};
+    static const char *const titles[] = {"Subject", "Sender",  "Real name", "Size",
+                                         "Date",    "Mailbox", "Deleted"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
@@ -94,12 +95,16 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
     if (!m_p.openUrl)
         m_p.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    lblHelp = new QLabel(
-        QStringLiteral("These messages were deleted on the server. Vexilo keeps a copy of each for %1 days "
-                       "(see General settings). POP3 cannot put a message back on the server: to read one in "
-                       "your e-mail program, open it there or save it as a file and import that.")
-            .arg(m_p.keepDays),
-        this);
+    const QString kept =
+        m_p.keepDays > 0 ? QStringLiteral("Vexilo keeps a copy of each for %1 days (see General settings).")
+                               .arg(m_p.keepDays)
+                         : QStringLiteral("Keeping is switched off in the General settings; these were "
+                                          "kept before.");
+    lblHelp = new QLabel(QStringLiteral("These messages were deleted on the server. ") + kept +
+                             QStringLiteral(" POP3 cannot put a message back on the server: to read one in "
+                                            "your e-mail program, open it there or save it as a file and "
+                                            "import that."),
+                         this);
     lblHelp->setObjectName(QStringLiteral("lblHelp"));
     lblHelp->setWordWrap(true);
     lblProblem = new QLabel(this);
@@ -307,8 +312,9 @@ void TfrmDeletedMail::btAcceptClick()
 void TfrmDeletedMail::btDeleteForGoodClick()
 {
     const auto m = selected();
-    if (!m || !m_p.messages.confirm(QStringLiteral("Delete the message \"%1\" for good? It cannot be brought back.")
-                                        .arg(m->subject)))
+    if (!m ||
+        !m_p.messages.confirm(
+            QStringLiteral("Delete the message \"%1\" for good? It cannot be brought back.").arg(m->subject)))
         return;
     const int row = lvDeleted->currentIndex().row();
     if (const QString error = m_p.kept.remove({m->id}); !error.isEmpty())

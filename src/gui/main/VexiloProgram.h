@@ -16,6 +16,7 @@
 class AboutCommand;
 class HelpSystem;
 class InstanceGuard;
+class KeptMail;
 class KnownSpammerList;
 class MailboxSession;
 class Messages;
@@ -61,6 +62,8 @@ public:
     // The rule tables and spam options, and the known-spammer list (after start).
     SpamSettings &spamSettings() { return *m_spamSettings; }
     KnownSpammerList &knownList() { return *m_known; }
+    // The deleted mail kept in the data folder.
+    KeptMail &keptMail() { return *m_kept; }
     TfrmSplash *splash() const { return m_splash; }
     Messages &messages() { return m_messages; }
     MailboxSession *session() const { return m_session.get(); }
@@ -70,12 +73,15 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
+    void showDeletedMail();
+
     DataFolder m_folder;
     Messages &m_messages;
     SettingsStore m_store;
     GeneralOptions m_options;
     MailboxAccounts m_accounts;
     std::unique_ptr<HelpSystem> m_help;
+    std::unique_ptr<KeptMail> m_kept;
     InstanceGuard *m_guard = nullptr;
     QPointer<TfrmSplash> m_splash;
     TfrmMain *m_main = nullptr;

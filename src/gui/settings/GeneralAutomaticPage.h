@@ -4,6 +4,7 @@
 
 class AlarmPlayer;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -47,4 +48,6 @@ private:
     QCheckBox *cbRepeat = nullptr;
     QLineEdit *edAlarm = nullptr;
     QPushButton *sbTest = nullptr;
+    QSpinBox *nKeepDays = nullptr;
+    QLabel *lblKeptSpace = nullptr;
 };
