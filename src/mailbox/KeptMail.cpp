@@ -221,7 +221,8 @@ QString KeptMail::keep(KeptMessage &entry, const QByteArray &message)
         return lock.error();
     entry.id = nextId();
     entry.deleted = m_now();
-    entry.size = message.size();
+    if (entry.size <= 0) // the size as listed, when the caller knows it
+        entry.size = message.size();
     const QString path = messagePath(entry.id);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

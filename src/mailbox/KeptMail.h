@@ -41,7 +41,8 @@ public:
     // Tests set the time of keeping and purging.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    // Keeps `message`; sets entry.id and entry.deleted. Returns an empty text
+    // Keeps `message`; sets entry.id and entry.deleted, and entry.size when
+    // not given. Returns an empty text
     // when the copy is safely on disk, else why it could not be kept (and
     // nothing of it is left behind).
     QString keep(KeptMessage &entry, const QByteArray &message);

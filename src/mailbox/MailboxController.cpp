@@ -390,6 +390,7 @@ QString MailboxController::keepCopy(int i, const QByteArray &message)
     entry.server = m_p.pop3.server();
     entry.user = m_p.pop3.user();
     entry.uidl = QString::fromLatin1(m_p.pop3.uidl(i));
+    entry.size = row.size;
     entry.sender = row.sender;
     entry.realName = row.realName;
     entry.date = row.dateText;
