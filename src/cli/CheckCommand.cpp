@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "mail/MessageList.h"
 #include "mailbox/ClassifierMarking.h"
+#include "mailbox/KeptMail.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/MailboxUi.h"
 #include "mailbox/Pop3Adapter.h"
@@ -145,7 +146,9 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     if (!logPath.isEmpty())
         log.setPath(ActivityLog::applyNamingRule(logPath, options.values().logNaming, QDate::currentDate()));
     QuietUi ui;
-    MailboxController controller({list, options, accounts, store, log, messages, pop3, marking, ui, state});
+    KeptMail kept(folder.path());
+    MailboxController controller(
+        {list, options, accounts, store, log, messages, pop3, marking, ui, state, &kept});
 
     QEventLoop loop;
     auto flushMessages = [&] {

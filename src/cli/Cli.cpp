@@ -4,6 +4,7 @@
 #include "CheckCommand.h"
 #include "ClassifyCommand.h"
 #include "CommandHelp.h"
+#include "DeletedCommand.h"
 #include "StatsCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
@@ -59,6 +60,10 @@ const QList<Command> &commands()
         {"stats", "stats [--log FILE] [--mailbox NAME] [--between FIRST LAST]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return StatsCommand::run(folder, args, out, err);
+         }},
+        {"deleted", "deleted [--mailbox N | --export ID FILE | --purge [--older-than DAYS]]",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return DeletedCommand::run(folder, args, out, err);
          }},
     };
     return list;

@@ -82,6 +82,18 @@ QString details(const QString &command)
                         "  --log FILE               the activity log (default: the one in the settings)\n"
                         "  --mailbox NAME           count only this mailbox\n"
                         "  --between FIRST LAST     count only these days (YYYY-MM-DD)\n")},
+        {QStringLiteral("deleted"),
+         QStringLiteral(
+             "Lists the deleted messages kept in the data folder, newest first, one tab-separated\n"
+             "line each: id, deletion time (YYYY-MM-DD HH:MM:SS), mailbox number, size, sender,\n"
+             "real name, date and subject. POP3 cannot put a message back on the server; export\n"
+             "it and open it in your e-mail program instead.\n"
+             "\n"
+             "  --mailbox N              list only the messages deleted from mailbox N\n"
+             "  --export ID FILE         write the message's exact bytes to FILE (- for standard\n"
+             "                           output)\n"
+             "  --purge                  remove all kept mail\n"
+             "  --older-than DAYS        with --purge: only what was deleted more than DAYS ago\n")},
     };
     return texts.value(command);
 }

@@ -1,5 +1,6 @@
 #include "MailboxController.h"
 
+#include "KeptMail.h"
 #include "MailboxUi.h"
 #include "MarkingPort.h"
 #include "activity/ActivityLog.h"
@@ -40,8 +41,12 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent)
         m_p.ui.setProgressMessage(QStringLiteral("Transferring data ... "));
         m_p.ui.setStatus(QStringLiteral("Transferring data"));
     });
-    connect(pop3, &Pop3Port::OnDataTransfered, this,
-            [this] { m_p.ui.setStatus(QStringLiteral("Data has been transfered")); });
+    connect(pop3, &Pop3Port::OnDataTransfered, this, [this] {
+        // QUIT leaves right after: from here on the server may remove the
+        // messages, so their copies must stay whatever happens next.
+        m_quitSent = true;
+        m_p.ui.setStatus(QStringLiteral("Data has been transfered"));
+    });
     connect(pop3, &Pop3Port::OnRetrieving, this, [this](int i) {
         m_p.ui.setProgressMessage(QStringLiteral("Retrieving ... "));
         m_p.ui.setStatus(QStringLiteral("Retrieving %1").arg(i + 1));
@@ -49,6 +54,7 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent)
     connect(pop3, &Pop3Port::OnRetrieved, this,
             [this](int i) { m_p.ui.setStatus(QStringLiteral("Message %1 retrieved").arg(i + 1)); });
     connect(pop3, &Pop3Port::OnDeleting, this, &MailboxController::onDeleting);
+    connect(pop3, &Pop3Port::OnNotKept, this, &MailboxController::onNotKept);
     connect(pop3, &Pop3Port::OnCancel, this, &MailboxController::onCancel);
     connect(pop3, &Pop3Port::OnError, this, &MailboxController::onError);
     connect(pop3, &Pop3Port::finished, this, &MailboxController::onFinished);
@@ -425,6 +431,13 @@ void MailboxController::btDeleteClick()
             m_deletedRows << i;
         }
     }
+    m_keptIds.clear();
+    m_notKept.clear();
+    m_quitSent = false;
+    if (m_p.kept && m_p.options.values().keepDeletedDays > 0)
+        m_p.pop3.setKeeper([this](int i, const QByteArray &message) { return keepCopy(i, message); });
+    else
+        m_p.pop3.setKeeper({});
     m_deleteTotal = m_marked;
     m_deletePosition = 1;
     m_p.ui.disableAllButtons();
@@ -450,9 +463,81 @@ void MailboxController::onDeleting(int i)
     m_p.ui.setStatus(QStringLiteral("Deleting %1 %2").arg(i + 1).arg(subject));
 }
 
+QString MailboxController::keepCopy(int i, const QByteArray &message)
+{
+    if (i < 0 || i >= m_p.list.count())
+        return QStringLiteral("the message is not listed");
+    const MessageRow &row = m_p.list.row(i);
+    KeptMessage entry;
+    entry.mailbox = m_listed ? m_listed->number : m_p.state.currentMailbox;
+    entry.server = m_p.pop3.server();
+    entry.user = m_p.pop3.user();
+    entry.uidl = QString::fromLatin1(m_p.pop3.uidl(i));
+    entry.size = row.size;
+    entry.sender = row.sender;
+    entry.realName = row.realName;
+    entry.date = row.dateText;
+    entry.subject = row.subject;
+    const QString problem = m_p.kept->keep(entry, message);
+    if (problem.isEmpty())
+        m_keptIds << entry.id;
+    return problem;
+}
+
+void MailboxController::onNotKept(int i, const QString &reason)
+{
+    if (m_job != Job::Delete)
+        return;
+    m_notKept.append({i, reason});
+    m_deletedRows.removeAll(i);
+}
+
+void MailboxController::withdrawCopies()
+{
+    // The session ended before QUIT, so the server removed nothing: the
+    // copies of this run would list messages that are still waiting.
+    if (m_p.kept && !m_quitSent && !m_keptIds.isEmpty())
+        m_p.kept->remove(m_keptIds);
+    m_keptIds.clear();
+}
+
+void MailboxController::reportNotKept()
+{
+    if (m_notKept.isEmpty())
+        return;
+    QStringList lines;
+    for (const auto &[i, reason] : std::as_const(m_notKept)) {
+        const MessageRow &r = m_p.list.row(i);
+        m_p.log.writeError(
+            QStringLiteral("Message %1 \"%2\" from %3 was not deleted: no copy could be kept (%4)")
+                .arg(i + 1)
+                .arg(r.subject, r.sender, reason),
+            m_p.pop3.user(), m_p.pop3.server());
+        lines << QStringLiteral("\"%1\" from %2: %3").arg(r.subject, r.sender, reason);
+    }
+    m_p.messages.warning(
+        QStringLiteral(
+            "%1 marked message(s) were left on the server, because no copy of them could be kept:\n\n%2")
+            .arg(m_notKept.size())
+            .arg(lines.join(u'\n')));
+    m_notKept.clear();
+}
+
+void MailboxController::purgeKept()
+{
+    const int days = m_p.options.values().keepDeletedDays;
+    // With keeping off, mail kept earlier stays until the user removes it.
+    if (m_p.kept && days > 0)
+        m_p.kept->purgeOlderThan(days);
+}
+
 void MailboxController::finishDelete()
 {
+    m_p.pop3.setKeeper({});
     if (!m_outcome.ok()) {
+        withdrawCopies();
+        m_notKept.clear();
+        purgeKept();
         // Nothing was removed: the session closed without QUIT. The rows and
         // the counter stay as they were; the window goes back to idle so the
         // user can try again.
@@ -465,7 +550,10 @@ void MailboxController::finishDelete()
         endDeleteCommand(false);
         return;
     }
-    // The server acknowledged QUIT: now the records tell the truth.
+    // The server acknowledged QUIT: now the records tell the truth. Messages
+    // whose copy failed are still on the server and count as left.
+    m_keptIds.clear();
+    m_marked = int(m_deletedRows.size());
     if (m_p.log.OpenLogFile()) {
         for (int i : std::as_const(m_deletedRows)) {
             const MessageRow &r = m_p.list.row(i);
@@ -474,6 +562,8 @@ void MailboxController::finishDelete()
         }
         m_p.log.CloseLogFile();
     }
+    reportNotKept();
+    purgeKept();
     m_p.options.addToCount(m_marked);
     m_p.options.SaveGeneralSettings(m_p.store);
     Q_EMIT messagesDeleted(m_marked);

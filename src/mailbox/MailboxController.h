@@ -9,6 +9,7 @@
 
 class ActivityLog;
 class GeneralOptions;
+class KeptMail;
 struct GeneralValues;
 class MailboxUi;
 class MarkingPort;
@@ -40,6 +41,8 @@ public:
         MarkingPort &marking;
         MailboxUi &ui;
         MainState &state;
+        // Where deleted messages are kept; none: deleted without a copy.
+        KeptMail *kept = nullptr;
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
@@ -104,6 +107,11 @@ private:
     void onCancel();
     void onError(const QString &message);
     void onDeleting(int i);
+    void onNotKept(int i, const QString &reason);
+    QString keepCopy(int i, const QByteArray &message);
+    void withdrawCopies();
+    void reportNotKept();
+    void purgeKept();
     void onFinished(const Pop3Port::Outcome &outcome);
 
     void startListing();
@@ -140,4 +148,8 @@ private:
     PasswordKeyring *m_keyring;
     bool m_readingPassword = false;
     bool m_keyringFailure = false; // the check ended before any login
+    // Keeping the deleted messages during a deletion run.
+    QList<qint64> m_keptIds;
+    QList<QPair<int, QString>> m_notKept; // row, reason
+    bool m_quitSent = false;
 };

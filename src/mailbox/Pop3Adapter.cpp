@@ -17,6 +17,7 @@ Pop3Adapter::Pop3Adapter(TmsRemotePOP &client, QObject *parent) : Pop3Port(paren
     connect(c, &TmsRemotePOP::OnRetrieved, this, &Pop3Port::OnRetrieved);
     connect(c, &TmsRemotePOP::OnUserMessageSave, this, &Pop3Port::OnUserMessageSave);
     connect(c, &TmsRemotePOP::OnDeleting, this, &Pop3Port::OnDeleting);
+    connect(c, &TmsRemotePOP::OnNotKept, this, &Pop3Port::OnNotKept);
     connect(c, &TmsRemotePOP::OnCancel, this, &Pop3Port::OnCancel);
     connect(c, &TmsRemotePOP::OnError, this, &Pop3Port::OnError);
     connect(c, &TmsRemotePOP::finished, this, [this](TmsRemotePOP::Operation op, const Pop3Outcome &o) {
@@ -74,6 +75,14 @@ HeaderBlock Pop3Adapter::header(int i) const
 qint64 Pop3Adapter::size(int i) const
 {
     return m_client.RemoteInfo().at(i).size();
+}
+QByteArray Pop3Adapter::uidl(int i) const
+{
+    return m_client.RemoteInfo().at(i).uidl();
+}
+void Pop3Adapter::setKeeper(Keeper keeper)
+{
+    m_client.setKeeper(std::move(keeper));
 }
 void Pop3Adapter::FlagDelete(int i)
 {

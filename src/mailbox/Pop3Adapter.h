@@ -24,6 +24,8 @@ public:
     int itemCount() const override;
     HeaderBlock header(int i) const override;
     qint64 size(int i) const override;
+    QByteArray uidl(int i) const override;
+    void setKeeper(Keeper keeper) override;
     void FlagDelete(int i) override;
     void FlagRetrieve(int i) override;
     void ProcessFlagged() override;

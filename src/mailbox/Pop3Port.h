@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // What the workflows need of a POP3 client: the operations, the events that
 // drive the progress texts, and one completion signal per operation. The
 // real client is adapted to it; tests script it.
@@ -36,6 +38,15 @@ public:
     virtual HeaderBlock header(int i) const = 0;
     virtual qint64 size(int i) const = 0;
 
+    // The server's unique id of item i, empty when it has none.
+    virtual QByteArray uidl(int) const { return {}; }
+
+    // Keeps a copy of item i before its DELE: an empty text when the copy is
+    // safely on disk, else the reason, and the message stays on the server
+    // (OnNotKept). An empty keeper deletes without keeping.
+    using Keeper = std::function<QString(int i, const QByteArray &message)>;
+    virtual void setKeeper(Keeper) {}
+
     virtual void FlagDelete(int i) = 0;
     virtual void FlagRetrieve(int i) = 0;
     virtual void ProcessFlagged() = 0; // ends with finished()
@@ -57,6 +68,7 @@ Q_SIGNALS:
     void OnRetrieved(int i);
     void OnUserMessageSave(int i, const QByteArray &contents);
     void OnDeleting(int i);
+    void OnNotKept(int i, const QString &reason);
     void OnCancel();
     void OnError(const QString &message);
     void finished(const Pop3Port::Outcome &outcome);

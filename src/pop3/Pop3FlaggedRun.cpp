@@ -90,28 +90,14 @@ void Pop3FlaggedRun::transfer()
 {
     TmsRemotePOP &c = m_client;
     m_transfersLeft = 1;
-    auto oneDone = [this, &c] {
-        if (--m_transfersLeft > 0)
-            return;
-        Q_EMIT c.OnDataTransfered();
-        if (c.m_running)
-            c.quitAndClose(true, [&c] { c.succeed(); });
-    };
     for (int i = 0; i < c.m_info.count(); ++i) {
         const TmsRemoteInfoItem &item = c.m_info[i];
-        const QByteArray n = QByteArray::number(i + 1);
         if (item.retrieveFlag()) {
             ++m_transfersLeft;
-            Pop3Command retr;
-            retr.line = "RETR " + n;
-            retr.kind = Pop3Command::Raw;
-            // Servers may add a few lines of their own; far more than listed
-            // is not the listed message.
-            retr.limit = item.size() + item.size() / 8 + 64 * 1024;
-            retr.tooLong = QStringLiteral("Message %1 is much larger than its listed size").arg(i + 1);
+            Pop3Command retr = retrCommand(i);
             retr.exclusive = true;
             retr.onSend = [&c, i] { Q_EMIT c.OnRetrieving(i); };
-            retr.onReply = [&c, i, oneDone](const Pop3Reply &r) {
+            retr.onReply = [this, &c, i](const Pop3Reply &r) {
                 if (!r.ok)
                     return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
                 Q_EMIT c.OnUserMessageSave(i, r.data);
@@ -125,16 +111,73 @@ void Pop3FlaggedRun::transfer()
         }
         if (item.deleteFlag()) {
             ++m_transfersLeft;
-            Pop3Command dele;
-            dele.line = "DELE " + n;
-            dele.onSend = [&c, i] { Q_EMIT c.OnDeleting(i); };
-            dele.onReply = [&c, oneDone](const Pop3Reply &r) {
-                if (!r.ok)
-                    return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
-                oneDone();
-            };
-            c.send(std::move(dele));
+            if (c.m_keeper)
+                keepThenDelete(i);
+            else
+                sendDele(i);
         }
     }
     oneDone();
+}
+
+Pop3Command Pop3FlaggedRun::retrCommand(int i) const
+{
+    const TmsRemoteInfoItem &item = m_client.m_info[i];
+    Pop3Command retr;
+    retr.line = "RETR " + QByteArray::number(i + 1);
+    retr.kind = Pop3Command::Raw;
+    // Servers may add a few lines of their own; far more than listed is not
+    // the listed message.
+    retr.limit = item.size() + item.size() / 8 + 64 * 1024;
+    retr.tooLong = QStringLiteral("Message %1 is much larger than its listed size").arg(i + 1);
+    return retr;
+}
+
+void Pop3FlaggedRun::keepThenDelete(int i)
+{
+    TmsRemotePOP &c = m_client;
+    // Not exclusive: the copies are fetched pipelined like the headers, and
+    // each DELE leaves only once its own copy is on disk.
+    Pop3Command retr = retrCommand(i);
+    retr.onReply = [this, &c, i](const Pop3Reply &r) {
+        QString problem;
+        if (!r.ok)
+            problem = QStringLiteral("the server did not send it: ") + Pop3Replies::text(r);
+        else if (r.data.isEmpty())
+            problem = QStringLiteral("the server sent an empty message");
+        else
+            problem = c.m_keeper(i, r.data);
+        if (!c.m_running)
+            return;
+        if (problem.isEmpty())
+            return sendDele(i);
+        Q_EMIT c.OnNotKept(i, problem);
+        if (c.m_running)
+            oneDone();
+    };
+    c.send(std::move(retr));
+}
+
+void Pop3FlaggedRun::sendDele(int i)
+{
+    TmsRemotePOP &c = m_client;
+    Pop3Command dele;
+    dele.line = "DELE " + QByteArray::number(i + 1);
+    dele.onSend = [&c, i] { Q_EMIT c.OnDeleting(i); };
+    dele.onReply = [this, &c](const Pop3Reply &r) {
+        if (!r.ok)
+            return c.fail(Pop3Outcome::NegativeReply, Pop3Replies::text(r));
+        oneDone();
+    };
+    c.send(std::move(dele));
+}
+
+void Pop3FlaggedRun::oneDone()
+{
+    TmsRemotePOP &c = m_client;
+    if (--m_transfersLeft > 0)
+        return;
+    Q_EMIT c.OnDataTransfered();
+    if (c.m_running)
+        c.quitAndClose(true, [&c] { c.succeed(); });
 }

@@ -32,6 +32,10 @@ public:
     enum class Operation { FetchHeaders, ProcessFlagged, Disconnect };
     Q_ENUM(Operation)
     using SocketFactory = std::function<Pop3Socket *()>;
+    // Keeps a copy of item i (the complete message, dot-stuffing removed)
+    // before it is deleted. Returns an empty text once the copy is safely on
+    // disk, else why it could not be kept: that message is then not deleted.
+    using Keeper = std::function<QString(int i, const QByteArray &message)>;
 
     explicit TmsRemotePOP(QObject *parent = nullptr);
     ~TmsRemotePOP() override;
@@ -73,6 +77,9 @@ public:
     void setPipeliningAllowed(bool on) { m_pipeliningAllowed = on; }
     void setWindow(int commands, qint64 bytes);
     void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache; }
+    // With a keeper, every message flagged for deletion is fetched with RETR
+    // and kept before its DELE; an empty keeper deletes without keeping.
+    void setKeeper(Keeper keeper) { m_keeper = std::move(keeper); }
     void setIdleCloseMs(int ms) { m_idleTimer.setInterval(ms); }
     void setQuitWaitMs(int ms) { m_quitWaitMs = ms; }
     // The ports that speak TLS from the first byte (995).
@@ -96,6 +103,8 @@ Q_SIGNALS:
     void OnUserMessageSave(int i, const QByteArray &contents);
     void OnRetrieved(int i);
     void OnDeleting(int i);
+    // Item i stays on the server: no copy of it could be kept.
+    void OnNotKept(int i, const QString &reason);
     void OnDataTransfered();
     void OnCancel();
     void OnError(const QString &message);
@@ -126,6 +135,7 @@ private:
     void finish(const Pop3Outcome &outcome);
 
     SocketFactory m_factory;
+    Keeper m_keeper;
     Pop3HeaderCache *m_cache;
     Pop3Connection *m_conn = nullptr;
     bool m_pipeliningAllowed = true;

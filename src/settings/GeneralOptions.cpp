@@ -58,6 +58,10 @@ void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
     if (const auto use = store.optionalInteger(Keys::UseKeyring))
         v.useKeyring = *use != 0;
     v.notify = store.flag(Keys::Notify);
+    v.keepDeletedDays = store.integer(Keys::KeepDeletedDays);
+    // A number out of range reads as the default rather than as "keep none".
+    if (v.keepDeletedDays < 0 || v.keepDeletedDays > MaxKeepDeletedDays)
+        v.keepDeletedDays = Keys::KeepDeletedDays.defaultValue.toInt();
     setValues(v);
 }
 
@@ -96,6 +100,7 @@ bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
         S::textEntry(Keys::Count, v.count),
         S::flagEntry(Keys::SysTray, v.sysTray),
         S::flagEntry(Keys::Notify, v.notify),
+        S::integerEntry(Keys::KeepDeletedDays, v.keepDeletedDays),
     };
     if (v.useKeyring)
         entries << S::flagEntry(Keys::UseKeyring, *v.useKeyring);

@@ -33,6 +33,7 @@ struct GeneralValues
     // Passwords in the desktop keyring; nothing while the store never chose.
     std::optional<bool> useKeyring;
     bool notify = true; // a desktop notification after unattended checks
+    int keepDeletedDays = 30; // 0: deleted mail is not kept
 
     bool operator==(const GeneralValues &) const = default;
 };
@@ -65,6 +66,8 @@ public:
     // The spam counter, a decimal text; raising it by n keeps a counter
     // that is not a number as n.
     void addToCount(qint64 n);
+
+    static constexpr int MaxKeepDeletedDays = 3650;
 
 Q_SIGNALS:
     void changed();

@@ -31,6 +31,8 @@ const SettingKey Repeat{QStringLiteral("General"), QStringLiteral("Repeat"), Set
 const SettingKey RAS{QStringLiteral("General"), QStringLiteral("RAS"), SettingKind::Integer, QStringLiteral("0")};
 const SettingKey Count{QStringLiteral("General"), QStringLiteral("Count"), SettingKind::Text, QStringLiteral("0")};
 const SettingKey SysTray{QStringLiteral("General"), QStringLiteral("SysTray"), SettingKind::Flag, QStringLiteral("0")};
+// Days a deleted message is kept in the data folder; 0 keeps none.
+const SettingKey KeepDeletedDays{QStringLiteral("General"), QStringLiteral("KeepDeletedDays"), SettingKind::Integer, QStringLiteral("30")};
 const SettingKey Points{QStringLiteral("General"), QStringLiteral("Points"), SettingKind::Integer, QStringLiteral("0")};
 // Passwords in the desktop keyring. No default: a store that never chose is
 // decided at the first save, by whether a keyring answers then.

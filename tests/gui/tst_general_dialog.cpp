@@ -10,6 +10,7 @@
 #include "gui/settings/GeneralMailProgramPage.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "gui/settings/TfrmMailProgramSearch.h"
+#include "mailbox/KeptMail.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsKeys.h"
@@ -283,6 +284,24 @@ private Q_SLOTS:
         f.dialog->btOKClick();
         QCOMPARE(f.accounts.which(), 3);
         QCOMPARE(f.store.integer(Keys::Which), 3);
+    }
+
+    void keepDeletedDaysShowsTheSpaceAndIsSavedOnOk()
+    {
+        DialogFixture f;
+        KeptMail kept(f.home.path());
+        KeptMessage m;
+        QCOMPARE(kept.keep(m, QByteArray(2048, 'x')), QString());
+        f.show();
+        QSpinBox *days = f.find<QSpinBox>("nKeepDays");
+        QCOMPARE(days->value(), 30);
+        QCOMPARE(days->minimum(), 0);
+        QVERIFY2(f.find<QLabel>("lblKeptSpace")->text().contains(QStringLiteral("KB")),
+                 qPrintable(f.find<QLabel>("lblKeptSpace")->text()));
+        days->setValue(0);
+        f.dialog->btOKClick();
+        QCOMPARE(f.options.values().keepDeletedDays, 0);
+        QCOMPARE(f.store.integer(Keys::KeepDeletedDays), 0);
     }
 
     void cancelReturnsToTheStoredValues_data()

@@ -4,6 +4,7 @@
 #include "MarkPictureModel.h"
 #include "MessageListView.h"
 #include "PictureButton.h"
+#include "TfrmDeletedMail.h"
 #include "TfrmWhichMailbox.h"
 #include "core/DateText.h"
 #include "classify/SpamSettings.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void lastColumnReachesTheEdgeAndAnEmptyListNeverScrolls();
     void freshInstallLogsAndSoundsWithoutOpeningSettings();
     void commandFailureShowsTheErrorBoxAndStopsTheAlarm();
+    void deletedMailOpensFromTheSettingsBarAndTheTray();
     void automaticModeAtStart_data();
     void automaticModeAtStart();
     void trayMenuSwitchesAutomaticMode();
@@ -145,6 +147,7 @@ void TestMainWindow::captions_data()
         {"btGeneral", "&General settings"},
         {"btSpamSetup", "S&pam settings"},
         {"btStats", "S&tats"},
+        {"btDeleted", "&Deleted e-mail"},
         {"btAbout", "A&bout"},
         {"btBlammo", "Smash it"},
         {"btHelp", "&Help"},
@@ -635,6 +638,29 @@ void TestMainWindow::commandFailureShowsTheErrorBoxAndStopsTheAlarm()
     QCOMPARE(opened, QStringLiteral("frmChartMain"));
     QCOMPARE(alarm.size(), 2);
     QCOMPARE(f.messages.entries().size(), 1);
+}
+
+void TestMainWindow::deletedMailOpensFromTheSettingsBarAndTheTray()
+{
+    ProgramFixture f;
+    f.start();
+    KeptMessage m;
+    m.subject = QStringLiteral("kept one");
+    QCOMPARE(KeptMail(f.home.path()).keep(m, "Subject: kept one\r\n\r\nx\r\n"), QString());
+    auto closeWindow = [](QStringList *seen) {
+        QTimer::singleShot(0, [seen] {
+            if (auto *window = qobject_cast<TfrmDeletedMail *>(QApplication::activeModalWidget())) {
+                *seen << window->lvDeleted->model()->index(0, 0).data().toString();
+                window->reject();
+            }
+        });
+    };
+    QStringList seen;
+    closeWindow(&seen);
+    f.find<QToolButton>("btDeleted")->click();
+    closeWindow(&seen);
+    f.main()->trayIcon()->action(QStringLiteral("Deleted1"))->trigger();
+    QCOMPARE(seen, QStringList({"kept one", "kept one"}));
 }
 
 void TestMainWindow::automaticModeAtStart_data()

@@ -42,6 +42,16 @@ public:
     QStringList fetchUsers, processUsers; // whose mailbox each operation used
     bool aborted = false;
     QString srv, usr, pwd;
+    Keeper keeper;
+    int failAfterKeeping = -1; // the run fails before QUIT once this many were kept
+
+    // The whole message as the server would send it.
+    static QByteArray bytesOf(const FakeMessage &m)
+    {
+        return "Subject: " + m.subject.toUtf8() + "\r\nFrom: " + m.from.toUtf8() + "\r\n\r\nbody\r\n";
+    }
+    QByteArray uidl(int i) const override { return "uid-" + m_items.at(i).subject.toUtf8(); }
+    void setKeeper(Keeper k) override { keeper = std::move(k); }
 
     void setAccount(const QString &server, const QString &user, const QString &password) override
     {
@@ -144,11 +154,21 @@ private:
             return fail(std::exchange(failWith, {}));
         Q_EMIT OnTransferringData();
         QList<int> run;
+        int keptCount = 0;
         for (int i = 0; i < m_items.size(); ++i) {
-            if (flaggedDelete.contains(i)) {
-                Q_EMIT OnDeleting(i);
-                run << i;
+            if (!flaggedDelete.contains(i))
+                continue;
+            if (keeper) {
+                if (keptCount == failAfterKeeping)
+                    return fail({Outcome::SocketError, QStringLiteral("The server closed the connection")});
+                if (const QString problem = keeper(i, bytesOf(m_items.at(i))); !problem.isEmpty()) {
+                    Q_EMIT OnNotKept(i, problem);
+                    continue;
+                }
+                ++keptCount;
             }
+            Q_EMIT OnDeleting(i);
+            run << i;
         }
         Q_EMIT OnDataTransfered();
         // QUIT: the server removes the messages, highest number first so the

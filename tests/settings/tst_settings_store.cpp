@@ -126,11 +126,13 @@ private Q_SLOTS:
         QSettings raw(file(), QSettings::IniFormat);
         QStringList keys = raw.allKeys();
         keys.sort();
-        QStringList expected{"General/Alarm",   "General/AlarmFile", "General/Ask",     "General/Automatic",
-                             "General/Count",   "General/Exit",      "General/Kill",    "General/Launch",
-                             "General/Logfile", "General/Mailer",    "General/Minutes", "General/Notify",
-                             "General/RAS",     "General/Repeat",    "General/SysTray", "Logfile/Asis",
-                             "Logfile/Month",   "Logfile/Quarter"};
+        QStringList expected{"General/Alarm",           "General/AlarmFile", "General/Ask",
+                             "General/Automatic",       "General/Count",     "General/Exit",
+                             "General/KeepDeletedDays", "General/Kill",      "General/Launch",
+                             "General/Logfile",         "General/Mailer",    "General/Minutes",
+                             "General/Notify",          "General/RAS",       "General/Repeat",
+                             "General/SysTray",         "Logfile/Asis",      "Logfile/Month",
+                             "Logfile/Quarter"};
         // The keyring choice is written only once it was made.
         QCOMPARE(keys, expected);
         QCOMPARE(raw.value("General/Minutes").toString(), QStringLiteral("25"));

@@ -47,9 +47,9 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     m_progress = new TfrmRetrieving(&main);
     m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
                                           program.messages(), [this] { return startMailProgram(); });
-    m_controller = std::make_unique<MailboxController>(
-        MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
-                                 *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state()});
+    m_controller = std::make_unique<MailboxController>(MailboxController::Parts{
+        *main.messageList(), program.options(), program.accounts(), program.store(), *m_log,
+        program.messages(), *m_pop3, *m_marking, *m_ui, main.state(), &program.keptMail()});
     m_viewUi = std::make_unique<ViewHeaderUi>(&main);
     m_views = std::make_unique<MessageViews>(MessageViews::Parts{*main.messageList(), program.messages(),
                                                                  *m_pop3, *m_marking, *m_ui, *m_viewUi,

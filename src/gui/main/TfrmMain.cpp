@@ -174,6 +174,7 @@ void TfrmMain::buildSettingsBar()
         {"btGeneral", "&General settings", "imGeneral", &TfrmMain::btGeneralClick},
         {"btSpamSetup", "S&pam settings", "imSpam", &TfrmMain::btSpamSetupClick},
         {"btStats", "S&tats", "imStats", &TfrmMain::btStatsClick},
+        {"btDeleted", "&Deleted e-mail", "imDeleted", &TfrmMain::btDeletedClick},
         {"btAbout", "A&bout", "imAbout", &TfrmMain::btAboutClick},
         {"btBlammo", "Smash it", "imBlammo", &TfrmMain::btBlammoClick},
         {"btHelp", "&Help", "imHelp", &TfrmMain::btHelpClick},
@@ -237,6 +238,7 @@ void TfrmMain::connectTray()
     on("General1", [this] { btGeneralClick(); });
     on("ViewLog1", [this] { run(Command::ViewLog); });
     on("Statistics1", [this] { btStatsClick(); });
+    on("Deleted1", [this] { btDeletedClick(); });
     on("EnableAutomatic1", [this] { EnableAutomatic1Click(true); });
     on("DisableAutomatic1", [this] { EnableAutomatic1Click(false); });
     on("Help1", [this] { btHelpClick(); });
@@ -430,6 +432,10 @@ void TfrmMain::btLaunchClick()
 void TfrmMain::btStatsClick()
 {
     run(Command::Stats);
+}
+void TfrmMain::btDeletedClick()
+{
+    run(Command::DeletedMail);
 }
 void TfrmMain::btAboutClick()
 {

@@ -71,6 +71,7 @@ public:
         ViewHeaders,
         ViewBody,
         ViewLog,       // tray "View log file"
+        DeletedMail,   // btDeleted, tray "Deleted e-mail"
         AutomaticTick, // checkTrigger: tmCheckForMailTimer
     };
 
@@ -149,6 +150,7 @@ public Q_SLOTS:
     void btGeneralClick();
     void btSpamSetupClick();
     void btStatsClick();
+    void btDeletedClick();
     void btAboutClick();
     void btBlammoClick();
     void EnableAutomatic1Click(bool enable);

@@ -42,6 +42,7 @@ TrayIcon::TrayIcon(QObject *parent)
     addItem(settings, "General1", QStringLiteral("General"));
     addItem(settings, "ViewLog1", QStringLiteral("View log file"));
     addItem(m_menu, "Statistics1", QStringLiteral("Statistics"));
+    addItem(m_menu, "Deleted1", QStringLiteral("Deleted e-mail"));
     m_menu->addSeparator();
     auto *modes = new QActionGroup(this);
     QAction *enable = addItem(m_menu, "EnableAutomatic1", QStringLiteral("Enable automatic check"));

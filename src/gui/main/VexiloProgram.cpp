@@ -2,8 +2,10 @@
 
 #include "HelpSystem.h"
 #include "MailboxSession.h"
+#include "TfrmDeletedMail.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+#include "ViewHeaderUi.h"
 #include "classify/KnownSpammerList.h"
 #include "classify/SpamSettings.h"
 #include "core/InstanceGuard.h"
@@ -13,12 +15,13 @@
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mailbox/GeneralSettingsFlow.h"
+#include "mailbox/KeptMail.h"
 
 #include <QDir>
 
 VexiloProgram::VexiloProgram(DataFolder folder, Messages &messages, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_messages(messages), m_store(m_folder.settingsFile()),
-      m_help(std::make_unique<HelpSystem>(messages))
+      m_help(std::make_unique<HelpSystem>(messages)), m_kept(std::make_unique<KeptMail>(m_folder.path()))
 {}
 
 VexiloProgram::~VexiloProgram()
@@ -71,6 +74,10 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     // The passwords kept in the keyring join the accounts in memory; one the
     // keyring does not give is asked for again at its check, which says why.
     m_passwords.fill(m_store, m_accounts, {});
+    // Kept mail past its days goes at every start (and after every deletion
+    // run); with keeping off, what was kept before stays until removed.
+    if (const int days = m_options.values().keepDeletedDays; days > 0)
+        m_kept->purgeOlderThan(days);
     const auto addHeaderRule = [this](const QString &matches, bool deleteOnMatch) {
         const QString error =
             GeneralSettingsFlow::insertProtectiveRule(*m_spamSettings, matches, deleteOnMatch);
@@ -91,6 +98,7 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
         TfrmChartMain::showStatistics(log, m_messages, m_main);
         m_main->restoreCheckTrigger(wasRunning);
     });
+    m_main->setCommand(TfrmMain::Command::DeletedMail, [this] { showDeletedMail(); });
     m_help->installF1(m_general);
     m_help->installF1(m_spam);
 
@@ -104,6 +112,17 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     connect(m_guard, &InstanceGuard::activationRequested, m_main, &TfrmMain::showApplication);
     connect(m_main, &TfrmMain::programEndRequested, this, &VexiloProgram::end);
     return StartResult::Running;
+}
+
+void VexiloProgram::showDeletedMail()
+{
+    const bool wasRunning = m_main->pauseCheckTrigger();
+    ViewHeaderUi view(m_main);
+    TfrmDeletedMail window(
+        {*m_kept, *m_spamSettings, m_messages, view, m_options.values().keepDeletedDays, {}}, m_main);
+    m_help->installF1(&window);
+    window.exec();
+    m_main->restoreCheckTrigger(wasRunning);
 }
 
 void VexiloProgram::end()

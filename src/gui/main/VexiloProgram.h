@@ -18,6 +18,7 @@
 class AboutCommand;
 class HelpSystem;
 class InstanceGuard;
+class KeptMail;
 class KnownSpammerList;
 class MailboxSession;
 class Messages;
@@ -63,6 +64,8 @@ public:
     // The rule tables and spam options, and the known-spammer list (after start).
     SpamSettings &spamSettings() { return *m_spamSettings; }
     KnownSpammerList &knownList() { return *m_known; }
+    // The deleted mail kept in the data folder.
+    KeptMail &keptMail() { return *m_kept; }
     TfrmSplash *splash() const { return m_splash; }
     Messages &messages() { return m_messages; }
     MailboxSession *session() const { return m_session.get(); }
@@ -72,6 +75,8 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
+    void showDeletedMail();
+
     DataFolder m_folder;
     Messages &m_messages;
     SettingsStore m_store;
@@ -80,6 +85,7 @@ private:
     PasswordKeyring m_keyring;
     AccountPasswords m_passwords{m_keyring};
     std::unique_ptr<HelpSystem> m_help;
+    std::unique_ptr<KeptMail> m_kept;
     InstanceGuard *m_guard = nullptr;
     QPointer<TfrmSplash> m_splash;
     TfrmMain *m_main = nullptr;

@@ -2,14 +2,16 @@
 
 #include "AlarmPlayer.h"
 #include "GeneralPageParts.h"
+#include "core/DataFolder.h"
 #include "core/Messages.h"
+#include "mailbox/KeptMail.h"
 #include "settings/GeneralOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +104,21 @@ GeneralAutomaticPage::GeneralAutomaticPage(const GeneralDialogContext &context, 
     layout->addLayout(panels);
     layout->addStretch();
 
+    // Every deletion, manual or unattended, keeps its messages this long.
+    auto *keep = new QHBoxLayout;
+    keep->addWidget(label(QStringLiteral("Keep deleted e-mail for")));
+    nKeepDays = named(new QSpinBox, "nKeepDays");
+    nKeepDays->setRange(0, GeneralOptions::MaxKeepDeletedDays);
+    nKeepDays->setMinimumWidth(70);
+    nKeepDays->setToolTip(QStringLiteral("0: deleted e-mail is not kept"));
+    keep->addWidget(nKeepDays);
+    keep->addWidget(label(QStringLiteral("days")));
+    lblKeptSpace = named(new QLabel, "lblKeptSpace");
+    keep->addSpacing(12);
+    keep->addWidget(lblKeptSpace);
+    keep->addStretch();
+    layout->addLayout(keep);
+
     connect(rbManual, &QRadioButton::toggled, this, &GeneralAutomaticPage::rbManualClick);
     connect(cbKill, &QCheckBox::toggled, this, &GeneralAutomaticPage::cbKillClick);
     connect(browse, &QToolButton::clicked, this, &GeneralAutomaticPage::sbAlarmBrowseClick);
@@ -121,6 +138,9 @@ void GeneralAutomaticPage::load(const GeneralValues &v)
     cbAlarm->setChecked(v.alarm);
     cbRepeat->setChecked(v.repeat);
     cbNotify->setChecked(v.notify);
+    nKeepDays->setValue(v.keepDeletedDays);
+    lblKeptSpace->setText(QStringLiteral("(0: do not keep; kept now: %1)")
+                              .arg(KeptMail::sizeText(KeptMail(m_ctx.folder.path()).totalBytes())));
     updatePanels();
 }
 
@@ -136,6 +156,7 @@ void GeneralAutomaticPage::store(GeneralValues &v) const
     v.alarm = cbAlarm->isChecked();
     v.repeat = cbRepeat->isChecked();
     v.notify = cbNotify->isChecked();
+    v.keepDeletedDays = nKeepDays->value();
 }
 
 void GeneralAutomaticPage::updatePanels()

@@ -4,6 +4,7 @@
 
 class AlarmPlayer;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -48,4 +49,6 @@ private:
     QLineEdit *edAlarm = nullptr;
     QPushButton *sbTest = nullptr;
     QCheckBox *cbNotify = nullptr;
+    QSpinBox *nKeepDays = nullptr;
+    QLabel *lblKeptSpace = nullptr;
 };

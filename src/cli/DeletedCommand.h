@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+class DataFolder;
+
+// "deleted": lists, exports and purges the deleted messages kept in the data
+// folder.
+namespace DeletedCommand {
+
+int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+} // namespace DeletedCommand
