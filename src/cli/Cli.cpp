@@ -4,6 +4,7 @@
 #include "CheckCommand.h"
 #include "ClassifyCommand.h"
 #include "CommandHelp.h"
+#include "LearnCommand.h"
 #include "StatsCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
@@ -58,6 +59,14 @@ const QList<Command> &commands()
         {"stats", "stats [--log FILE] [--mailbox NAME] [--between FIRST LAST]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return StatsCommand::run(folder, args, out, err);
+         }},
+        {"learn", "learn --spam|--ham PATH... | --forget | --stats",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return LearnCommand::run(folder, args, out, err);
+         }},
+        {"score", "score PATH...",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return LearnCommand::score(folder, args, out, err);
          }},
     };
     return list;
