@@ -128,6 +128,12 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
 
 int score(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    if (qEnvironmentVariableIsSet("VEXILO_DUMP_TOKENS")) {
+        MailFiles::read(arguments, [&](MailFiles::Message &&m) {
+            out << m.path << '\t' << HeaderTokens::tokens(HeaderBlock::fromMessage(m.bytes)).join(u'\t') << '\n';
+        }, err);
+        return 0;
+    }
     QStringList paths;
     bool optionsEnded = false;
     for (const QString &arg : arguments) {

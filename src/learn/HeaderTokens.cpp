@@ -102,7 +102,8 @@ void words(Sink &sink, const QString &prefix, QStringView text, int limit = 40)
 
 // "a.b.example.com": "example.com", "b.example.com", "a.b.example.com" (the
 // last three levels at most), so a spammer's fresh host names still share
-// their domain.
+// their domain. The top level alone is left out: it repeats what the domain
+// says and measured worse.
 void domainTokens(Sink &sink, const QString &prefix, QString domain)
 {
     domain = domain.trimmed().toLower();
@@ -117,7 +118,6 @@ void domainTokens(Sink &sink, const QString &prefix, QString domain)
     }
     for (qsizetype n = 2; n <= std::min<qsizetype>(labels.size(), 3); ++n)
         sink.add(prefix, labels.mid(labels.size() - n).join(u'.'));
-    sink.add(prefix + u"-tld", labels.last());
 }
 
 QString domainOf(const QString &address)
@@ -414,20 +414,14 @@ QStringList tokens(const HeaderBlock &header)
     // Date
     dateTokens(sink, first(u"date"));
 
-    // Which headers are there, and the words of the ones no step above reads
-    static const QSet<QString> read = {
-        QStringLiteral("subject"),  QStringLiteral("from"),         QStringLiteral("reply-to"),
-        QStringLiteral("to"),       QStringLiteral("cc"),           QStringLiteral("received"),
-        QStringLiteral("message-id"), QStringLiteral("x-mailer"),   QStringLiteral("user-agent"),
-        QStringLiteral("content-type"), QStringLiteral("date"),     QStringLiteral("return-path"),
-        QStringLiteral("content-transfer-encoding")};
+    // Which headers are there. Only the standard names: the X- and List-
+    // headers of one mailing list or one mail program come together, and
+    // counting each of them would weigh the same evidence a dozen times.
     int count = 0;
     for (const Field &f : all) {
-        sink.add(QStringLiteral("header"), f.name);
         ++count;
-        if (read.contains(f.name) || f.name.size() > 40)
-            continue;
-        words(sink, f.name, f.value.left(200), 12);
+        if (!f.name.startsWith(u"x-") && !f.name.startsWith(u"list-"))
+            sink.add(QStringLiteral("header"), f.name);
     }
     sink.add(QStringLiteral("header-count"), countClass(count / 3));
     return sink.sorted();

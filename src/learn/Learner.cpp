@@ -9,11 +9,14 @@
 namespace {
 
 // The strength of the prior for a token seen in few messages, and its value.
-constexpr double PriorStrength = 0.45;
+// These three were chosen by cross-validation on a public corpus
+// (bench/learn): header tokens come in correlated groups, so fewer and
+// stronger clues rank better than the usual 150.
+constexpr double PriorStrength = 0.2;
 constexpr double PriorProbability = 0.5;
-// Tokens closer to 0.5 than this say nothing and are left out.
-constexpr double MinimumDistance = 0.1;
-constexpr int MaximumClues = 150;
+// Tokens closer to 0.5 than this say little and are left out.
+constexpr double MinimumDistance = 0.2;
+constexpr int MaximumClues = 40;
 
 // The probability that a chi-square variable with an even number of degrees
 // of freedom v is at least x2 (the series for even v is exact).
