@@ -53,12 +53,7 @@ public:
         }
         m_set.insert(prefix + u':' + value.toString().toLower());
     }
-    QStringList sorted() const
-    {
-        QStringList list(m_set.begin(), m_set.end());
-        list.sort();
-        return list;
-    }
+    QStringList list() const { return QStringList(m_set.begin(), m_set.end()); }
 
 private:
     QSet<QString> m_set;
@@ -301,12 +296,13 @@ QStringList tokens(const HeaderBlock &header)
     // Sender, reply-to
     const QString from = first(u"from");
     addressTokens(sink, QStringLiteral("from"), from);
-    const QString fromDomain = domainOf(MailText::splitAddress(from).address);
+    const QString fromAddress = MailText::splitAddress(from).address.toLower();
+    const QString fromDomain = domainOf(fromAddress);
     if (has(u"reply-to")) {
         const QString reply = first(u"reply-to");
         const QString replyAddress = MailText::splitAddress(reply).address.toLower();
         domainTokens(sink, QStringLiteral("reply-to-domain"), domainOf(replyAddress));
-        if (replyAddress == MailText::splitAddress(from).address.toLower())
+        if (replyAddress == fromAddress)
             sink.add(QStringLiteral("reply-to"), u"same-address");
         else if (domainOf(replyAddress) == fromDomain)
             sink.add(QStringLiteral("reply-to"), u"same-domain");
@@ -350,7 +346,7 @@ QStringList tokens(const HeaderBlock &header)
         sink.add(QStringLiteral("to-form"),
                  to.contains(u'<') ? (toAddress.realName.isEmpty() ? u"angle" : u"named") : u"bare");
         if (!toAddress.address.isEmpty() &&
-            toAddress.address.compare(MailText::splitAddress(from).address, Qt::CaseInsensitive) == 0)
+            toAddress.address.compare(fromAddress, Qt::CaseInsensitive) == 0)
             sink.add(QStringLiteral("to"), u"same-as-from");
     }
 
@@ -424,7 +420,7 @@ QStringList tokens(const HeaderBlock &header)
             sink.add(QStringLiteral("header"), f.name);
     }
     sink.add(QStringLiteral("header-count"), countClass(count / 3));
-    return sink.sorted();
+    return sink.list();
 }
 
 QString messageKey(const HeaderBlock &header)

@@ -5,7 +5,7 @@
 
 class HeaderBlock;
 
-// The tokens of one message's header block, each once, sorted. A token is a
+// The tokens of one message's header block, each once, in no particular order. A token is a
 // short prefix naming where it came from and a lower-case value
 // ("subject:free", "from-domain:example.com", "received-net:192.0.2",
 // "header:x-mailer"), so the same word in two places counts apart.
