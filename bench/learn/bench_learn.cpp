@@ -40,7 +40,8 @@ const Corpus &corpus()
             }
         }
         if (out.spam.isEmpty() || out.ham.isEmpty())
-            std::fprintf(stderr, "No corpus under %s: run bench/learn/cross-validate first\n", qPrintable(root));
+            std::fprintf(stderr, "No corpus under %s: run bench/learn/cross-validate first\n",
+                         qPrintable(root));
         return out;
     }();
     return c;

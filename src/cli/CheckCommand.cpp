@@ -145,7 +145,8 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     if (!logPath.isEmpty())
         log.setPath(ActivityLog::applyNamingRule(logPath, options.values().logNaming, QDate::currentDate()));
     QuietUi ui;
-    MailboxController controller({list, options, accounts, store, log, messages, pop3, marking, ui, state});
+    MailboxController controller(
+        {list, options, accounts, store, log, messages, pop3, marking, ui, state, &rules.learner});
 
     QEventLoop loop;
     auto flushMessages = [&] {
@@ -153,7 +154,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
             err << text << '\n';
         messages.texts.clear();
     };
-    auto printList = [&] { ClassifyCommand::writeList(list, classifier, explain, out); };
+    auto printList = [&] {
+        ClassifyCommand::writeList(list, classifier, explain, out);
+        ClassifyCommand::reportLearnerError(classifier, err);
+    };
 
     bool ok = false;
     QObject::connect(&controller, &MailboxController::checkFinished, &loop, [&](bool success) {

@@ -59,7 +59,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
         mode = given;
     }
     if (mode == Mode::None)
-        return Cli::wrongUsage(err, command, QStringLiteral("give one of --spam, --ham, --forget and --stats"));
+        return Cli::wrongUsage(err, command,
+                               QStringLiteral("give one of --spam, --ham, --forget and --stats"));
     if ((mode == Mode::Spam || mode == Mode::Ham) && paths.isEmpty())
         return Cli::wrongUsage(err, command, QStringLiteral("no message file or folder given"));
     if ((mode == Mode::Forget || mode == Mode::Stats) && !paths.isEmpty())
@@ -83,7 +84,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
             err << store.error() << '\n';
             return 1;
         }
-        out << "spam\t" << counts->spam << "\nwanted\t" << counts->ham << "\ntokens\t" << counts->tokens << '\n';
+        out << "spam\t" << counts->spam << "\nwanted\t" << counts->ham << "\ntokens\t" << counts->tokens
+            << '\n';
         return 0;
     }
 
@@ -128,12 +130,6 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
 
 int score(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    if (qEnvironmentVariableIsSet("VEXILO_DUMP_TOKENS")) {
-        MailFiles::read(arguments, [&](MailFiles::Message &&m) {
-            out << m.path << '\t' << HeaderTokens::tokens(HeaderBlock::fromMessage(m.bytes)).join(u'\t') << '\n';
-        }, err);
-        return 0;
-    }
     QStringList paths;
     bool optionsEnded = false;
     for (const QString &arg : arguments) {
@@ -145,7 +141,8 @@ int score(const DataFolder &folder, const QStringList &arguments, QTextStream &o
             return Cli::wrongUsage(err, QStringLiteral("score"), QStringLiteral("unknown option ") + arg);
     }
     if (paths.isEmpty())
-        return Cli::wrongUsage(err, QStringLiteral("score"), QStringLiteral("no message file or folder given"));
+        return Cli::wrongUsage(err, QStringLiteral("score"),
+                               QStringLiteral("no message file or folder given"));
 
     Learner learner(folder.path());
     // Reading only: a data folder that does not exist yet has learned nothing.

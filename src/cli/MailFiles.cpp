@@ -12,8 +12,8 @@ namespace {
 
 QStringList sortedEntries(const QString &folder, QDir::Filters filters)
 {
-    QStringList names = QDir(folder).entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::NoSort);
+    QStringList names =
+        QDir(folder).entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     names.erase(
         std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u'.'); }),
         names.end());
@@ -24,7 +24,8 @@ QStringList sortedEntries(const QString &folder, QDir::Filters filters)
 
 bool isMaildir(const QString &folder)
 {
-    return QFileInfo(folder + QStringLiteral("/cur")).isDir() && QFileInfo(folder + QStringLiteral("/new")).isDir();
+    return QFileInfo(folder + QStringLiteral("/cur")).isDir() &&
+           QFileInfo(folder + QStringLiteral("/new")).isDir();
 }
 
 bool readFile(const QString &path, const std::function<void(Message &&)> &visit, QTextStream &err)
@@ -44,7 +45,8 @@ bool readFile(const QString &path, const std::function<void(Message &&)> &visit,
     return true;
 }
 
-bool readFolder(const QString &folder, const std::function<void(Message &&)> &visit, QTextStream &err, int depth)
+bool readFolder(const QString &folder, const std::function<void(Message &&)> &visit, QTextStream &err,
+                int depth)
 {
     if (depth > 32) {
         err << "vexilo-cli: folders nested too deep at " << folder << '\n';

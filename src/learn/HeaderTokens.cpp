@@ -15,7 +15,7 @@ namespace {
 
 struct Field
 {
-    QString name; // lower case
+    QString name;  // lower case
     QString value; // continuation lines joined by a space, not decoded
 };
 
@@ -48,7 +48,8 @@ public:
         // Long runs (hashes, encoded blobs) say nothing as themselves; their
         // length class does.
         if (value.size() > 40) {
-            m_set.insert(prefix + QStringLiteral(":long") + QString::number(std::min<qsizetype>(value.size() / 20, 5)));
+            m_set.insert(prefix + QStringLiteral(":long") +
+                         QString::number(std::min<qsizetype>(value.size() / 20, 5)));
             return;
         }
         m_set.insert(prefix + u':' + value.toString().toLower());
@@ -178,8 +179,10 @@ void addressTokens(Sink &sink, const QString &prefix, const QString &raw)
 void receivedTokens(Sink &sink, const QString &value, int position)
 {
     static const QRegularExpression hostRe(QStringLiteral(R"(\b(from|by)\s+([A-Za-z0-9.\-_\[\]]+))"));
-    static const QRegularExpression ipRe(QStringLiteral(R"(\[?(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\]?)"));
-    static const QRegularExpression parenHostRe(QStringLiteral(R"(\(([A-Za-z0-9.\-]+\.[A-Za-z]{2,})[\s\[)])"));
+    static const QRegularExpression ipRe(
+        QStringLiteral(R"(\[?(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\]?)"));
+    static const QRegularExpression parenHostRe(
+        QStringLiteral(R"(\(([A-Za-z0-9.\-]+\.[A-Za-z]{2,})[\s\[)])"));
     static const QRegularExpression withRe(QStringLiteral(R"(\bwith\s+([A-Za-z0-9\-]+))"));
     // The first hops are the user's own servers and say little; the far end
     // of the chain is where the message came from.
@@ -234,7 +237,7 @@ void dateTokens(Sink &sink, const QString &value)
     sink.add(QStringLiteral("date-zone"), zone.hasMatch() ? zone.captured(1) : QStringLiteral("none"));
     if (!value.at(0).isLetter())
         sink.add(QStringLiteral("date"), u"no-weekday");
-    if (value.contains(u'(')) 
+    if (value.contains(u'('))
         sink.add(QStringLiteral("date"), u"comment");
     sink.add(QStringLiteral("date-shape"), shape(value));
     const int offset = date.offsetFromUtc();
@@ -345,8 +348,7 @@ QStringList tokens(const HeaderBlock &header)
         const MailText::Address toAddress = MailText::splitAddress(to);
         sink.add(QStringLiteral("to-form"),
                  to.contains(u'<') ? (toAddress.realName.isEmpty() ? u"angle" : u"named") : u"bare");
-        if (!toAddress.address.isEmpty() &&
-            toAddress.address.compare(fromAddress, Qt::CaseInsensitive) == 0)
+        if (!toAddress.address.isEmpty() && toAddress.address.compare(fromAddress, Qt::CaseInsensitive) == 0)
             sink.add(QStringLiteral("to"), u"same-as-from");
     }
 

@@ -31,8 +31,7 @@ bool isLocked(const QSqlError &error)
 LearnStore::LearnStore(const QString &folder)
     : m_path(QDir(folder).filePath(fileName())),
       m_connection(QStringLiteral("vexilo-learn-%1").arg(g_connections.fetchAndAddRelaxed(1)))
-{
-}
+{}
 
 LearnStore::~LearnStore()
 {
@@ -66,8 +65,9 @@ bool LearnStore::open()
     if (m_open)
         return true;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(QStringLiteral("The learned score needs the SQLite driver of Qt SQL, which is not installed"),
-                    {});
+        return fail(
+            QStringLiteral("The learned score needs the SQLite driver of Qt SQL, which is not installed"),
+            {});
     // Created private before SQLite sees it; the log and index files SQLite
     // adds take the same permissions.
     QFile file(m_path);
@@ -140,9 +140,9 @@ bool LearnStore::applyDeltas(const QHash<QString, TokenCounts> &deltas, const QH
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery upsert(db);
-    upsert.prepare(QStringLiteral(
-        "INSERT INTO tokens(token, spam, ham) VALUES(?, max(?, 0), max(?, 0)) "
-        "ON CONFLICT(token) DO UPDATE SET spam = max(spam + ?, 0), ham = max(ham + ?, 0)"));
+    upsert.prepare(
+        QStringLiteral("INSERT INTO tokens(token, spam, ham) VALUES(?, max(?, 0), max(?, 0)) "
+                       "ON CONFLICT(token) DO UPDATE SET spam = max(spam + ?, 0), ham = max(ham + ?, 0)"));
     bool removed = false;
     for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
         if (it->spam == 0 && it->ham == 0)
@@ -160,7 +160,8 @@ bool LearnStore::applyDeltas(const QHash<QString, TokenCounts> &deltas, const QH
     if (removed) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("DELETE FROM tokens WHERE spam = 0 AND ham = 0")))
-            return fail(QStringLiteral("Cannot write the learning database ") + m_path, sqlText(q.lastError()));
+            return fail(QStringLiteral("Cannot write the learning database ") + m_path,
+                        sqlText(q.lastError()));
     }
     QSqlQuery put(db);
     put.prepare(QStringLiteral("INSERT OR REPLACE INTO messages(key, spam) VALUES(?, ?)"));
@@ -172,7 +173,8 @@ bool LearnStore::applyDeltas(const QHash<QString, TokenCounts> &deltas, const QH
         if (it.value() >= 0)
             q.bindValue(1, it.value());
         if (!q.exec())
-            return fail(QStringLiteral("Cannot write the learning database ") + m_path, sqlText(q.lastError()));
+            return fail(QStringLiteral("Cannot write the learning database ") + m_path,
+                        sqlText(q.lastError()));
     }
     return true;
 }
@@ -204,7 +206,8 @@ std::optional<LearnStore::Trained> LearnStore::train(const QList<Message> &messa
         } else {
             find.bindValue(0, m.key);
             if (!find.exec()) {
-                ok = fail(QStringLiteral("The learning database ") + m_path + QStringLiteral(" cannot be read"),
+                ok = fail(QStringLiteral("The learning database ") + m_path +
+                              QStringLiteral(" cannot be read"),
                           sqlText(find.lastError()));
                 break;
             }
@@ -267,7 +270,8 @@ bool LearnStore::untrain(const Message &message)
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return isLocked(q.lastError())
                    ? fail(QStringLiteral("The learning database is locked by another program"), {})
-                   : fail(QStringLiteral("Cannot write the learning database ") + m_path, sqlText(q.lastError()));
+                   : fail(QStringLiteral("Cannot write the learning database ") + m_path,
+                          sqlText(q.lastError()));
     q.prepare(QStringLiteral("SELECT spam FROM messages WHERE key = ?"));
     q.bindValue(0, message.key);
     if (!q.exec()) {
@@ -322,7 +326,8 @@ bool LearnStore::forget()
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QFile f(m_path + suffix);
         if (f.exists() && !f.remove())
-            return fail(QStringLiteral("Cannot remove the learning database ") + f.fileName(), f.errorString());
+            return fail(QStringLiteral("Cannot remove the learning database ") + f.fileName(),
+                        f.errorString());
     }
     return open();
 }

@@ -45,6 +45,9 @@ bool Learner::ready()
 
 std::optional<Learner::Score> Learner::score(const HeaderBlock &header)
 {
+    // Nothing is computed before enough of both kinds was trained.
+    if (!ready())
+        return std::nullopt;
     return scoreTokens(HeaderTokens::tokens(header));
 }
 
@@ -77,8 +80,9 @@ std::optional<Learner::Score> Learner::scoreTokens(const QStringList &tokens)
             clues.push_back({f, i});
     }
     if (clues.size() > size_t(MaximumClues)) {
-        std::nth_element(clues.begin(), clues.begin() + MaximumClues, clues.end(),
-                         [](const Clue &a, const Clue &b) { return std::abs(a.p - 0.5) > std::abs(b.p - 0.5); });
+        std::nth_element(
+            clues.begin(), clues.begin() + MaximumClues, clues.end(),
+            [](const Clue &a, const Clue &b) { return std::abs(a.p - 0.5) > std::abs(b.p - 0.5); });
         clues.resize(size_t(MaximumClues));
     }
     Score result;

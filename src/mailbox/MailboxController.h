@@ -9,6 +9,7 @@
 
 class ActivityLog;
 class GeneralOptions;
+class Learner;
 struct GeneralValues;
 class MailboxUi;
 class MarkingPort;
@@ -39,6 +40,8 @@ public:
         MarkingPort &marking;
         MailboxUi &ui;
         MainState &state;
+        // Learns from the user's decisions; none: nothing is learned.
+        Learner *learner = nullptr;
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
@@ -110,6 +113,8 @@ private:
     void launchAfterDelete();
     void endDeleteCommand(bool ok);
     void reportCheckFailure();
+    // Trains the learned score; a store failure is shown once per text.
+    void learnDecision(const QList<int> &rows, bool spam);
 
     Parts m_p;
     std::optional<MailboxAccount> m_loaded; // the account in the client
@@ -127,4 +132,5 @@ private:
     bool m_relisted = false;
     bool m_launchPending = false; // the deletion still starts the mail program
     QList<int> m_deletedRows;
+    QString m_learnError; // the last store failure shown
 };

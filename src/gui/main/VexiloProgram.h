@@ -17,6 +17,7 @@ class AboutCommand;
 class HelpSystem;
 class InstanceGuard;
 class KnownSpammerList;
+class Learner;
 class MailboxSession;
 class Messages;
 class SpamSettings;
@@ -61,6 +62,8 @@ public:
     // The rule tables and spam options, and the known-spammer list (after start).
     SpamSettings &spamSettings() { return *m_spamSettings; }
     KnownSpammerList &knownList() { return *m_known; }
+    // The learned header score and its store in the data folder.
+    Learner &learner() { return *m_learner; }
     TfrmSplash *splash() const { return m_splash; }
     Messages &messages() { return m_messages; }
     MailboxSession *session() const { return m_session.get(); }
@@ -81,6 +84,7 @@ private:
     TfrmMain *m_main = nullptr;
     std::unique_ptr<SpamSettings> m_spamSettings;
     std::unique_ptr<KnownSpammerList> m_known;
+    std::unique_ptr<Learner> m_learner;
     MainState m_state;
     std::unique_ptr<MailboxSession> m_session;
     std::unique_ptr<AboutCommand> m_about;
