@@ -142,12 +142,13 @@ private Q_SLOTS:
         junk.write(QByteArray(4096, 'j'));
         junk.close();
         QVERIFY(rig.check());
-        rig.controller->btMarkClick({0});
-        rig.controller->btMarkClick({3});
+        rig.controller->btMarkClick({0}); // un-marked: the failure is shown
+        rig.controller->btMarkClick({0}); // marked again: nothing to learn
         QSignalSpy done(rig.controller.get(), &MailboxController::deleteFinished);
         rig.controller->btDeleteClick();
         QVERIFY(!done.isEmpty() || done.wait(5000));
         QVERIFY(done.first().first().toBool());
+        QCOMPARE(rig.pop3.deletedRuns.size(), 1); // the deletion went on
         int warnings = 0;
         for (const RecordingMessages::Entry &e : rig.messages.entries())
             warnings += e.kind == Messages::Kind::Warning;
