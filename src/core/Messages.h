@@ -19,6 +19,7 @@ public:
         QString folder;
         QString filter; // Qt filter text, e.g. "Sound files (*.wav)"
         bool save = false;
+        bool folderOnly = false; // a folder is chosen, not a file
     };
 
     // The one-line input box: a caption, a prompt and an edit field holding

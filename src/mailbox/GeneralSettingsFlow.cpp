@@ -4,6 +4,8 @@
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
 #include "settings/GeneralOptions.h"
+#include "settings/MailProgramPath.h"
+#include "settings/OtherMailAccounts.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -34,9 +36,29 @@ void GeneralSettingsFlow::show(const QDate &today)
 
 void GeneralSettingsFlow::takeSettingsFromOtherMailPrograms()
 {
-    // Mailbox 1 from another mail program's accounts while its server is
-    // empty, and the mail program's path while it is empty, come with the
-    // detection of other mail programs.
+    if (!m_environment)
+        m_environment = UserEnvironment::fromSystem();
+    MailboxAccount first = m_accounts.account(1);
+    if (first.server.isEmpty()) {
+        // Each source is read only while the ones before it found nothing.
+        for (auto check : {CheckThunderbird, CheckEvolution, CheckClawsMail}) {
+            if (!first.server.isEmpty())
+                break;
+            if (const auto found = check(*m_environment)) {
+                first.server = found->server;
+                first.user = found->user;
+            }
+        }
+        if (!first.server.isEmpty())
+            m_accounts.setAccount(first);
+    }
+    // "<blank>" is the user's word that there is no mail program: it stays.
+    if (m_options.values().mailer.isEmpty()) {
+        GeneralValues v = m_options.values();
+        v.mailer = GetMailPath(*m_environment);
+        if (!v.mailer.isEmpty())
+            m_options.setValues(v);
+    }
 }
 
 QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/MailboxAccounts.h"
+#include "settings/UserEnvironment.h"
 
 #include <QString>
 
@@ -27,6 +28,9 @@ public:
                         Messages &messages, QString dataFolder);
 
     void setAddHeaderRule(AddHeaderRule add) { m_addHeaderRule = std::move(add); }
+    // Where other mail programs' settings and the mail program are looked
+    // for; the running user's by default.
+    void setUserEnvironment(UserEnvironment environment) { m_environment = std::move(environment); }
 
     // Read the accounts again, fill the empty defaults and apply the log
     // naming rule for today.
@@ -64,8 +68,8 @@ public:
     static QString hostOf(const QString &server);
 
 private:
-    // Where mailbox 1 and the mail program's path are taken from other mail
-    // programs' settings while they are empty.
+    // Mailbox 1 from other mail programs' settings while its server is
+    // empty, and the mail program's command line while it is empty.
     void takeSettingsFromOtherMailPrograms();
 
     GeneralOptions &m_options;
@@ -74,6 +78,7 @@ private:
     Messages &m_messages;
     QString m_dataFolder;
     AddHeaderRule m_addHeaderRule;
+    std::optional<UserEnvironment> m_environment;
     std::array<QString, 12> m_shownUsers;
     bool m_shownKill = false;
     bool m_shownSysTray = false;

@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
+#include "settings/MailProgram.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
 
@@ -73,8 +74,7 @@ bool MailboxController::loadAccount(int n)
 
 bool MailboxController::mailProgramSet(const GeneralValues &values)
 {
-    const QString mailer = values.mailer.trimmed();
-    return !Text::isBlank(mailer) && mailer != QLatin1String("<blank>");
+    return MailProgram::isSpecified(values.mailer);
 }
 
 void MailboxController::synchronizeIwhich()
@@ -451,14 +451,34 @@ void MailboxController::finishDeleteTail()
 void MailboxController::launchAfterDelete()
 {
     // A mail program that cannot be started leaves the user the list.
-    if (!m_p.ui.launchMailProgram() && !m_relisted)
+    if (!launchMailProgram() && !m_relisted)
         return relistAfterDelete();
     endDeleteCommand(true);
 }
 
 void MailboxController::btLaunchClick()
 {
-    closeKeptSession([this] { m_p.ui.launchMailProgram(); });
+    if (!mailProgramSet(m_p.options.values())) {
+        m_p.messages.error(MailProgram::NotSpecifiedText);
+        return;
+    }
+    closeKeptSession([this] { launchMailProgram(); });
+}
+
+bool MailboxController::launchMailProgram()
+{
+    if (!m_p.ui.launchMailProgram()) {
+        m_p.messages.error(MailProgram::CannotLaunchText);
+        return false;
+    }
+    // The mail program takes the mail from here: the listed rows no longer
+    // tell what the server holds.
+    if (!isBusy()) {
+        m_p.marking.cancel();
+        m_p.list.clear();
+        m_p.ui.enableAllButtons();
+    }
+    return true;
 }
 
 void MailboxController::closeKeptSession(std::function<void()> then)

@@ -63,7 +63,9 @@ public:
     // The cancel of the busy exit button and the progress window.
     void cancel();
     // "&Launch e-mail program": a kept session is closed first, so that the
-    // mail program finds the mailbox free.
+    // mail program finds the mailbox free. Every launch goes this way: the
+    // main window's button, its L key and tray entry, and the general
+    // settings dialog's button.
     void btLaunchClick();
     // Closes a session kept after a check politely (QUIT, a wait of a few
     // seconds at most), then runs `then`; at once when none is kept or a
@@ -111,6 +113,8 @@ private:
     void finishDeleteTail();
     void relistAfterDelete();
     void launchAfterDelete();
+    // Starts the mail program; on success the listed rows are dropped.
+    bool launchMailProgram();
     void endDeleteCommand(bool ok);
     void reportCheckFailure();
     // Trains the learned score; a store failure is shown once per text.

@@ -39,6 +39,7 @@ public:
     virtual void openGeneralSettings() = 0;
     virtual std::optional<int> chooseMailbox(int preset) = 0; // nothing when cancelled
     virtual void exitWhenEmpty() = 0;                         // hide to the tray or close
-    // Starts the user's mail program; false when it could not be started.
+    // Starts the user's mail program; false when it could not be started
+    // (the caller says so).
     virtual bool launchMailProgram() = 0;
 };

@@ -4,6 +4,7 @@
 #include "TrayIcon.h"
 #include "VexiloProgram.h"
 #include "core/RecordingMessages.h"
+#include "gui/settings/TfrmGeneral.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,7 +42,12 @@ struct ProgramFixture
     VexiloProgram::StartResult start(bool splash = false)
     {
         program = std::make_unique<VexiloProgram>(DataFolder::resolve(home.path()), messages);
-        return program->start(splash);
+        const auto result = program->start(splash);
+        // Mailbox 1 and the mail program are looked for in a home without
+        // other mail programs, not in the home of whoever runs the tests.
+        if (TfrmGeneral *general = program->generalDialog())
+            general->setUserEnvironment(UserEnvironment::inHome(home.path()));
+        return result;
     }
     TfrmMain *main() const { return program->mainWindow(); }
     template <typename T> T *find(const char *name) const

@@ -1,3 +1,5 @@
+#include "../settings/FixtureHome.h"
+#include "GuiTest.h"
 #include "HelpSystem.h"
 #include "ProgramFixture.h"
 #include "classify/SpamSettings.h"
@@ -7,6 +9,7 @@
 #include "gui/settings/GeneralAutomaticPage.h"
 #include "gui/settings/GeneralMailProgramPage.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "gui/settings/TfrmMailProgramSearch.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsKeys.h"
@@ -23,6 +26,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -53,6 +57,8 @@ struct DialogFixture
                 rules.append({matches, deletes});
             }});
         dialog->setToday([] { return QDate(2003, 3, 18); });
+        dialog->setUserEnvironment(
+            UserEnvironment::inHome(user.path(), {user.path(QStringLiteral("bin"))}, mailtoHandler));
     }
     void show()
     {
@@ -97,6 +103,10 @@ struct DialogFixture
     HelpSystem help{messages};
     DataFolder folder;
     QList<AddedRule> rules;
+    // The user's home with its mail programs' settings and programs (bin/
+    // is the PATH), and the desktop's "mailto:" handler.
+    FixtureHome user;
+    QString mailtoHandler;
     std::unique_ptr<TfrmGeneral> dialog;
 };
 
@@ -490,10 +500,57 @@ private Q_SLOTS:
         QVERIFY(f.messages.entries().isEmpty());
     }
 
+    void firstShowTakesMailboxOneAndTheMailProgramFromTheDesktop()
+    {
+        DialogFixture f;
+        OtherPrograms::thunderbird(f.user);
+        OtherPrograms::evolution(f.user);
+        f.user.write(QStringLiteral(".local/share/applications/mailer.desktop"),
+                     "[Desktop Entry]\nName=Mailer\nExec=mailer --compose %U\n");
+        f.mailtoHandler = QStringLiteral("mailer.desktop");
+        f.show();
+        QCOMPARE(f.edit("edServe", 1)->text(), QStringLiteral("pop.example.org:995"));
+        QCOMPARE(f.edit("edName", 1)->text(), QStringLiteral("ann"));
+        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("mailer --compose"));
+        QCOMPARE(f.accounts.account(1).server, QStringLiteral("pop.example.org:995"));
+        QCOMPARE(f.options.values().mailer, QStringLiteral("mailer --compose"));
+    }
+
+    void mailProgramSearchReplacesThePath_data()
+    {
+        QTest::addColumn<QString>("file");   // picked in the file dialog of "Other"
+        QTest::addColumn<bool>("confirmed"); // the search closes with OK
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a program picked") << "/opt/mail/run" << true << "/opt/mail/run";
+        QTest::newRow("none picked: the path is emptied") << "" << true << "";
+        QTest::newRow("the search cancelled") << "/opt/mail/run" << false << "mutt -y";
+    }
+    void mailProgramSearchReplacesThePath()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, shown);
+        DialogFixture f;
+        f.store.setText(Keys::Mailer, QStringLiteral("mutt -y"));
+        f.show();
+        if (!file.isEmpty())
+            f.messages.setNextFile(file);
+        GuiTest::onNextModal([confirmed](QWidget *modal) {
+            QVERIFY(qobject_cast<TfrmMailProgramSearch *>(modal));
+            GuiTest::child<QPushButton>(modal, confirmed ? "btOK" : "btCancel")->click();
+        });
+        f.find<QToolButton>("sbMailSearch")->click();
+        QCOMPARE(f.find<QLineEdit>("edMail")->text(), shown);
+        QCOMPARE(f.options.values().mailer, shown);
+    }
+
     void clearMailPathMarksNoMailProgram()
     {
         DialogFixture f;
+        // A mail program the detection would find.
+        f.user.write(QStringLiteral("bin/thunderbird"), "#!/bin/sh\n", true);
         f.show();
+        QCOMPARE(f.find<QLineEdit>("edMail")->text(), f.user.path(QStringLiteral("bin/thunderbird")));
         f.dialog->mailProgramPage()->btClearMailClick();
         QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
         f.dialog->btOKClick();

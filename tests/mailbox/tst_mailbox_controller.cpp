@@ -381,8 +381,11 @@ private Q_SLOTS:
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(done.first().first().toBool());
         QCOMPARE(rig.pop3.fetchCount, relisted ? 2 : 1);
-        QCOMPARE(rig.list.isEmpty(), !relisted || allMarked);
         QTRY_COMPARE(rig.ui.launches, launched ? 1 : 0);
+        // A started mail program takes the mail: the rows listed again go.
+        QCOMPARE(rig.list.isEmpty(), !relisted || allMarked || (launched && starts));
+        QCOMPARE(rig.messages.texts(Kind::Error),
+                 launched && !starts ? QStringList{"Unable to launch mail program. "} : QStringList{});
     }
 
     void nothingMarkedAsksNothingAndConnectsNowhere()
@@ -463,9 +466,45 @@ private Q_SLOTS:
         QCOMPARE(rig.ui.status, QStringLiteral("Message Total: 5 Number Marked: 2"));
     }
 
+    void launch_data()
+    {
+        QTest::addColumn<QString>("mailer");
+        QTest::addColumn<bool>("starts"); // the mail program can be started
+        QTest::addColumn<int>("launches");
+        QTest::addColumn<QString>("error");
+        const QString notSpecified = QStringLiteral("Mail program not specified in the general settings. ");
+        QTest::newRow("none set") << "" << true << 0 << notSpecified;
+        QTest::newRow("blank") << " \r\n\b" << true << 0 << notSpecified;
+        QTest::newRow("cleared by the user") << "<blank>" << true << 0 << notSpecified;
+        QTest::newRow("cannot be started")
+            << "mailprogram" << false << 1 << "Unable to launch mail program. ";
+        QTest::newRow("started") << "mailprogram" << true << 1 << "";
+    }
+    void launch()
+    {
+        QFETCH(QString, mailer);
+        QFETCH(bool, starts);
+        QFETCH(int, launches);
+        QFETCH(QString, error);
+        Rig rig;
+        rig.setOptions([&](GeneralValues &v) { v.mailer = mailer; });
+        rig.ui.launchWorks = starts;
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check());
+        rig.messages.clear();
+        rig.controller->btLaunchClick();
+        QTRY_COMPARE(rig.ui.launches, launches);
+        QCOMPARE(rig.messages.texts(Kind::Error), error.isEmpty() ? QStringList{} : QStringList{error});
+        // Without a mail program to start the kept session stays; a started
+        // one takes the mail, so the listed rows go.
+        QCOMPARE(rig.pop3.disconnects, launches);
+        QCOMPARE(rig.list.isEmpty(), launches == 1 && starts);
+    }
+
     void launchClosesAKeptSessionFirst()
     {
         Rig rig;
+        rig.setOptions([](GeneralValues &v) { v.mailer = QStringLiteral("mailprogram"); });
         rig.pop3.mailbox = sampleMailbox();
         QVERIFY(rig.check());
         QVERIFY(rig.pop3.connected); // only mailbox 1: the session is kept

@@ -41,6 +41,8 @@ void GuiMessages::unexpectedError(const QString &text)
 
 QString GuiMessages::chooseFile(const FileChoice &choice)
 {
+    if (choice.folderOnly)
+        return QFileDialog::getExistingDirectory(boxParent(), choice.title, choice.folder);
     if (choice.save)
         return QFileDialog::getSaveFileName(boxParent(), choice.title, choice.folder, choice.filter);
     return QFileDialog::getOpenFileName(boxParent(), choice.title, choice.folder, choice.filter);

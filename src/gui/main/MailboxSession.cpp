@@ -24,6 +24,7 @@
 #include "mailbox/MessageViews.h"
 #include "mailbox/Pop3Adapter.h"
 #include "pop3/TmsRemotePOP.h"
+#include "settings/MailProgram.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -187,20 +188,16 @@ void MailboxSession::autoMark()
     });
 }
 
-// Starts the user's mail program from its stored command line.
+// Starts the user's mail program from its stored command line, detached:
+// it lives on when Vexilo ends. The controller reports a failure.
 bool MailboxSession::startMailProgram()
 {
-    if (!MailboxController::mailProgramSet(m_program.options().values()))
+    const auto command = MailProgram::commandLine(m_program.options().values().mailer);
+    if (!command)
         return false;
-    QStringList parts = QProcess::splitCommand(m_program.options().values().mailer.trimmed());
-    if (parts.isEmpty())
-        return false;
-    const QString program = parts.takeFirst();
     TfrmMain &main = *m_program.mainWindow();
     const bool wasRunning = main.pauseCheckTrigger();
-    const bool started = QProcess::startDetached(program, parts);
-    if (!started)
-        m_program.messages().error(QStringLiteral("Unable to launch ") + program);
+    const bool started = QProcess::startDetached(command->program, command->arguments);
     main.restoreCheckTrigger(wasRunning);
     return started;
 }

@@ -1,6 +1,7 @@
 #include "GeneralMailProgramPage.h"
 
 #include "GeneralPageParts.h"
+#include "TfrmMailProgramSearch.h"
 #include "core/Messages.h"
 #include "settings/GeneralOptions.h"
 
@@ -54,8 +55,13 @@ void GeneralMailProgramPage::store(GeneralValues &v) const
 
 void GeneralMailProgramPage::sbMailSearchClick()
 {
-    // The search for installed mail programs comes with the mail program
-    // detection.
+    runGuarded(m_ctx.messages, [this] {
+        TfrmMailProgramSearch search(m_ctx.messages, this);
+        // The search's answer replaces the field even when it is empty: the
+        // user asked for a new mail program and found none.
+        if (search.exec() == QDialog::Accepted)
+            edMail->setText(search.chosenProgram());
+    });
 }
 
 void GeneralMailProgramPage::btLaunchClick()

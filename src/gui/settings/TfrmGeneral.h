@@ -30,6 +30,8 @@ public:
 
     // Tests fix the date the log naming rule uses.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // Tests hand the detection of other mail programs a fixture home.
+    void setUserEnvironment(const UserEnvironment &environment) { m_flow.setUserEnvironment(environment); }
 
     static constexpr int PageMailboxes = 0;
 

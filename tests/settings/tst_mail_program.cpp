@@ -1,0 +1,256 @@
+#include "FixtureHome.h"
+#include "settings/MailProgram.h"
+#include "settings/MailProgramPath.h"
+#include "settings/OtherMailAccounts.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace OtherPrograms;
+
+namespace {
+
+const QByteArray MailerEntry =
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Example Mailer\n"
+    "Name[de]=Beispiel\n"
+    "Icon=mailer\n"
+    "Exec=\"/opt/Example Mail/mailer\" --compose %u --title=%c --percent=100%% %i\n"
+    "[Desktop Action Compose]\n"
+    "Exec=other\n";
+
+// Writes the rows' files: "path", "text" pairs; a path ending in "*" is an
+// executable program.
+void writeFiles(const FixtureHome &home, const QStringList &files)
+{
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+        QString path = files.at(i);
+        const bool program = path.endsWith(QLatin1Char('*'));
+        if (program)
+            path.chop(1);
+        home.write(path, files.at(i + 1).toUtf8(), program);
+    }
+}
+
+} // namespace
+
+class TestMailProgram : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void mailPath_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("path"); // folders below home
+        QTest::addColumn<QStringList>("command");
+        const QString script = QStringLiteral("#!/bin/sh\n");
+        const QStringList bothOnPath{"early/evolution*", script, "late/thunderbird*", script};
+
+        QTest::newRow("mailto handler: field codes gone, %c and %i filled in, quotes kept")
+            << "example-mailer.desktop"
+            << QStringList{".local/share/applications/example-mailer.desktop", MailerEntry} << QStringList{}
+            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer",
+                           "--percent=100%",           "--icon",    "mailer"};
+        QTest::newRow("mailto handler in a vendor folder of its id")
+            << "vendor-mailer.desktop"
+            << QStringList{".local/share/applications/vendor/mailer.desktop",
+                           "[Desktop Entry]\nExec=mailer\\sapp %U\n"}
+            << QStringList{} << QStringList{"mailer", "app"};
+        QTest::newRow("handler over the PATH")
+            << "example-mailer.desktop"
+            << (QStringList{".local/share/applications/example-mailer.desktop", MailerEntry} + bothOnPath)
+            << QStringList{"early", "late"}
+            << QStringList{"/opt/Example Mail/mailer", "--compose", "--title=Example Mailer",
+                           "--percent=100%",           "--icon",    "mailer"};
+        QTest::newRow("no handler: thunderbird on the PATH before an earlier evolution")
+            << "" << bothOnPath << QStringList{"early", "late"} << QStringList{"$HOME/late/thunderbird"};
+        QTest::newRow("a handler without its entry falls back to the PATH")
+            << "gone.desktop" << bothOnPath << QStringList{"early"} << QStringList{"$HOME/early/evolution"};
+        QTest::newRow("an entry without Exec falls back to the PATH")
+            << "example-mailer.desktop"
+            << (QStringList{".local/share/applications/example-mailer.desktop", "[Desktop Entry]\nName=x\n"} +
+                bothOnPath)
+            << QStringList{"late"} << QStringList{"$HOME/late/thunderbird"};
+        QTest::newRow("a folder of spaces on the PATH")
+            << "" << QStringList{"my bin/claws-mail*", script} << QStringList{"my bin"}
+            << QStringList{"$HOME/my bin/claws-mail"};
+        QTest::newRow("a file that is no program is not found")
+            << "" << QStringList{"bin/thunderbird", script} << QStringList{"bin"} << QStringList{};
+        QTest::newRow("nothing found") << "" << QStringList{} << QStringList{"bin"} << QStringList{};
+    }
+    void mailPath()
+    {
+        QFETCH(QString, handler);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, command);
+        FixtureHome home;
+        writeFiles(home, files);
+        QStringList folders;
+        for (const QString &folder : path)
+            folders << home.path(folder);
+        const UserEnvironment env = UserEnvironment::inHome(home.path(), folders, handler);
+        const QString found = GetMailPath(env);
+        command.replaceInStrings(QStringLiteral("$HOME"), home.path());
+        // The launch splits the line as a shell would.
+        QCOMPARE(QProcess::splitCommand(found), command);
+        if (command.isEmpty())
+            QVERIFY(found.isEmpty());
+    }
+
+    void joinedCommandsSplitBack_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain") << QStringList{"mailer", "-x"};
+        QTest::newRow("spaces and tabs") << QStringList{"/opt/a b/mailer", "two\twords"};
+        QTest::newRow("quotes") << QStringList{"say \"hi\"", "\"", "a\"\"b"};
+    }
+    void joinedCommandsSplitBack()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(QProcess::splitCommand(MailProgramPath::joinCommand(arguments)), arguments);
+    }
+
+    void accounts_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("server"); // empty: nothing found
+        QTest::addColumn<QString>("user");
+        const auto prefs = [](const QByteArray &lines) { return QString::fromLatin1(lines); };
+        QTest::newRow("Thunderbird: install's default profile, first POP3 by number, port 995")
+            << "Thunderbird" << QStringList{} << "pop.example.org:995"
+            << "ann";
+        QTest::newRow("Thunderbird from Snap: TLS without a port of its own")
+            << "Thunderbird"
+            << QStringList{"snap/thunderbird/common/.thunderbird/profiles.ini",
+                           "[Profile0]\nName=default\nIsRelative=1\nPath=p.default\nDefault=1\n",
+                           "snap/thunderbird/common/.thunderbird/p.default/prefs.js",
+                           prefs("user_pref(\"mail.server.server1.hostname\", \"tls.example.org\");\n"
+                                 "user_pref(\"mail.server.server1.socketType\", 3);\n"
+                                 "user_pref(\"mail.server.server1.type\", \"pop3\");\n"
+                                 "user_pref(\"mail.server.server1.userName\", \"\\u00e9mile\");\n")}
+            << "tls.example.org:995" << QString::fromUtf8("\u00e9mile");
+        QTest::newRow("Thunderbird from Flatpak: the profile marked default, port 110 left out")
+            << "Thunderbird"
+            << QStringList{".var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini",
+                           "[Profile0]\nName=a\nIsRelative=1\nPath=a\n\n"
+                           "[Profile1]\nName=b\nIsRelative=1\nPath=b\nDefault=1\n",
+                           ".var/app/org.mozilla.Thunderbird/.thunderbird/b/prefs.js",
+                           prefs("user_pref(\"mail.server.server4.hostname\", \"mail.example.net\");\n"
+                                 "user_pref(\"mail.server.server4.port\", 110);\n"
+                                 "user_pref(\"mail.server.server4.type\", \"pop3\");\n"
+                                 "user_pref(\"mail.server.server4.userName\", \"bob\");\n")}
+            << "mail.example.net"
+            << "bob";
+        QTest::newRow("Thunderbird with IMAP only") << "Thunderbird" << QStringList{} << ""
+                                                    << "";
+        QTest::newRow("Evolution: the POP3 source after an IMAP one")
+            << "Evolution" << QStringList{} << "pop.evo.example:995"
+            << "carol";
+        QTest::newRow("Evolution: port 0 is the default port")
+            << "Evolution"
+            << QStringList{".config/evolution/sources/0.source",
+                           "[Authentication]\nHost=pop.zero.example\nPort=0\nUser=zed\n\n"
+                           "[Mail Account]\nBackendName=pop\n"}
+            << "pop.zero.example"
+            << "zed";
+        QTest::newRow("Claws Mail: the POP3 account after an IMAP one, on its own port")
+            << "Claws Mail" << QStringList{} << "pop.claws.example:1110"
+            << "dave";
+        QTest::newRow("Claws Mail: TLS from the first byte without a port of its own")
+            << "Claws Mail"
+            << QStringList{".claws-mail/accountrc",
+                           "[Account: 1]\nprotocol=0\nreceive_server=ssl.claws.example\nuser_id=eve\n"
+                           "set_popport=0\npop_port=110\nssl_pop=1\n"}
+            << "ssl.claws.example:995"
+            << "eve";
+        QTest::newRow("Claws Mail: no POP3 account")
+            << "Claws Mail"
+            << QStringList{".claws-mail/accountrc", "[Account: 1]\nprotocol=3\nreceive_server=imap.example\n"}
+            << ""
+            << "";
+    }
+    void accounts()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, files);
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        FixtureHome home;
+        if (files.isEmpty()) {
+            if (QByteArray(QTest::currentDataTag()).contains("IMAP only"))
+                thunderbirdImapOnly(home);
+            else if (source == QLatin1String("Thunderbird"))
+                thunderbird(home);
+            else if (source == QLatin1String("Evolution"))
+                evolution(home);
+            else
+                clawsMail(home);
+        }
+        writeFiles(home, files);
+        const UserEnvironment env = UserEnvironment::inHome(home.path());
+        const auto check = source == QLatin1String("Thunderbird") ? CheckThunderbird
+                           : source == QLatin1String("Evolution") ? CheckEvolution
+                                                                  : CheckClawsMail;
+        const auto found = check(env);
+        QCOMPARE(found.has_value(), !server.isEmpty());
+        if (found) {
+            QCOMPARE(found->server, server);
+            QCOMPARE(found->user, user);
+        }
+    }
+
+    void nothingToReadFindsNothing()
+    {
+        FixtureHome home;
+        const UserEnvironment env = UserEnvironment::inHome(home.path());
+        QVERIFY(!CheckThunderbird(env));
+        QVERIFY(!CheckEvolution(env));
+        QVERIFY(!CheckClawsMail(env));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("mailer");
+        QTest::addColumn<QStringList>("command"); // program, then arguments; empty: none
+        QTest::newRow("a plain program") << "thunderbird" << QStringList{"thunderbird"};
+        QTest::newRow("split as a shell would, without one")
+            << R"( "/opt/My Mail/run" -compose "to=a b" $HOME;rm )"
+            << QStringList{"/opt/My Mail/run", "-compose", "to=a b", "$HOME;rm"};
+        QTest::newRow("the old browser gets -mail")
+            << "/usr/bin/netscape" << QStringList{"/usr/bin/netscape", "-mail"};
+        QTest::newRow("its sixth version too, in any case")
+            << "\"/opt/NetScp6/NETSCP6\" -P work"
+            << QStringList{"/opt/NetScp6/NETSCP6", "-P", "work", "-mail"};
+        QTest::newRow("-mail given is not given twice")
+            << "netscape -mail" << QStringList{"netscape", "-mail"};
+        QTest::newRow("blank") << " \r\n\b " << QStringList{};
+        QTest::newRow("cleared") << "<blank>" << QStringList{};
+        QTest::newRow("only a quote") << "\"" << QStringList{};
+    }
+    void commandLine()
+    {
+        QFETCH(QString, mailer);
+        QFETCH(QStringList, command);
+        const auto line = MailProgram::commandLine(mailer);
+        QCOMPARE(line.has_value(), !command.isEmpty());
+        if (line)
+            QCOMPARE(QStringList{line->program} + line->arguments, command);
+    }
+
+    void aFoundPathWithSpacesIsOneProgram()
+    {
+        FixtureHome home;
+        const QString program = home.write(QStringLiteral("My Mail/run mail"), "#!/bin/sh\n", true);
+        const auto line = MailProgram::commandLine(program);
+        QVERIFY(line);
+        QCOMPARE(line->program, program);
+        QVERIFY(line->arguments.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailProgram)
+#include "tst_mail_program.moc"
