@@ -10,6 +10,7 @@
 #include "SubjectRules.h"
 #include "TRuleTable.h"
 #include "WhiteList.h"
+#include "learn/Learner.h"
 #include "mail/MailText.h"
 #include "mail/MessageList.h"
 
@@ -219,11 +220,43 @@ void Classifier::finishRun(MarkRun &run)
                 QString(), false);
         }
     }
+    learnedScore(run);
+}
+
+void Classifier::learnedScore(MarkRun &run)
+{
+    const TSpamOptions &o = m_settings.options();
+    // Scored whatever the mark, for the list's Score column; it marks only
+    // what nothing else marked.
+    if (!m_learner || !o.learnOn)
+        return;
+    const auto score = m_learner->score(m_list.row(run.index).header);
+    const QString error = m_learner->store().error();
+    if (error != m_learnerError) {
+        m_learnerError = error;
+        if (!error.isEmpty())
+            Q_EMIT learnerFailed(error);
+    }
+    if (!score)
+        return;
+    run.learned = score->value;
+    if (run.mark != -1)
+        return;
+    const bool isDelete = o.learnDeleteOn && score->value >= o.learnDelete;
+    if (!isDelete && score->value < o.learnQuestion)
+        return;
+    run.mark = isDelete ? 0 : 1;
+    run.why.whyAdd(isDelete, QStringLiteral("Learned score"),
+                   Learner::formatScore(score->value, 2) + QStringLiteral(" (tokens: ") +
+                       score->strongest.join(QStringLiteral(", ")) + u')',
+                   QString(), false);
 }
 
 void Classifier::completeJob(Job &job, MarkRun &run)
 {
     if (job.type == Job::Mark) {
+        if (run.learned >= 0)
+            m_list.setScore(run.index, run.learned);
         m_list.setMark(run.index, run.mark);
         Q_EMIT messageMarked(run.index);
         return;

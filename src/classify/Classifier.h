@@ -11,6 +11,7 @@
 
 class DomainCheck;
 class HeaderRules;
+class Learner;
 class KnownSpammerList;
 class MessageList;
 class SenderRules;
@@ -40,6 +41,12 @@ public:
     // The run-long domain caches and the resolver behind them; without one the
     // domain check gives no verdict.
     void setDomainCheck(DomainCheck *check);
+    // The learned header score, asked last about messages nothing else
+    // marked; without one (or while too little is trained) that step is left out.
+    void setLearner(Learner *learner) { m_learner = learner; }
+    // The last failure of the learned score's store; marking goes on without
+    // the score meanwhile.
+    const QString &learnerError() const { return m_learnerError; }
     // The mailbox being checked, 1..12, or 0 (`serverToIndex`).
     void setMailboxNumber(int number) { m_mailbox = number; }
     int mailboxNumber() const { return m_mailbox; }
@@ -69,6 +76,9 @@ public:
 
 Q_SIGNALS:
     void messageMarked(int index);
+    // The learned score's store failed (damaged, locked); given once for each
+    // new failure text.
+    void learnerFailed(const QString &error);
     // The queue ran empty.
     void idle();
 
@@ -79,6 +89,8 @@ private:
     // Steps up to the domain check; false when it waits for an answer.
     bool runUntilDomain(MarkRun &run);
     void finishRun(MarkRun &run);
+    // The last step: the learned score of a message no rule, list or check marked.
+    void learnedScore(MarkRun &run);
     void completeJob(Job &job, MarkRun &run);
 
     MarkOutcome tooBigSmall(MarkRun &run);
@@ -90,6 +102,8 @@ private:
     KnownSpammerList &m_known;
     MessageList &m_list;
     QPointer<DomainCheck> m_domains;
+    Learner *m_learner = nullptr;
+    QString m_learnerError;
     int m_mailbox = 0;
     bool m_useIndex = true;
     std::deque<Job> m_queue;

@@ -18,6 +18,7 @@ struct MarkRun
     ReasonLines why;
     QString pendingDomain; // waiting for the name system's answer
     bool finished = false; // the white list or the white-list-only option decided
+    double learned = -1;   // the learned score when it was computed
 
     // Outside explanation mode a check mark ends the tests for the message.
     bool furtherTestsRun() const { return explain || mark != 0; }

@@ -26,6 +26,16 @@ QString readText(const IniFile &ini, const char *section, const char *key, const
     return ini.value(QLatin1String(section), QLatin1String(key)).value_or(fallback);
 }
 
+// A threshold of the learned score: a decimal number from 0.5 to 1; below
+// 0.5 it would mark mail the score calls wanted.
+double readThreshold(const IniFile &ini, const char *section, const char *key, double fallback)
+{
+    const auto text = ini.value(QLatin1String(section), QLatin1String(key));
+    bool ok = false;
+    const double value = text ? text->trimmed().toDouble(&ok) : 0;
+    return ok && value >= 0.5 && value <= 1.0 ? value : fallback;
+}
+
 void writeBool(IniFile &ini, const char *section, const char *key, bool value)
 {
     ini.setValue(QLatin1String(section), QLatin1String(key),
@@ -65,6 +75,10 @@ void TSpamOptions::read(const IniFile &ini)
     asciiCount = readText(ini, "Ascii", "Num", d.asciiCount);
     asciiRange = readInt(ini, "Ascii", "Range", d.asciiRange, 0, 3);
     whiteOnly = readBool(ini, "WhiteList", "QOnly", d.whiteOnly);
+    learnOn = readBool(ini, "Learn", "QMonitor", d.learnOn);
+    learnQuestion = readThreshold(ini, "Learn", "Question", d.learnQuestion);
+    learnDeleteOn = readBool(ini, "Learn", "QDelete", d.learnDeleteOn);
+    learnDelete = readThreshold(ini, "Learn", "Delete", d.learnDelete);
 }
 
 void TSpamOptions::write(IniFile &ini) const

@@ -29,6 +29,11 @@ struct TSpamOptions
     int asciiRange = 0;                       // Range: sensitivity 0..3
     // [WhiteList]
     bool whiteOnly = false; // QOnly: only white-listed senders are accepted
+    // [Learn]
+    bool learnOn = true;         // QMonitor: the learned score marks mail no rule marked
+    double learnQuestion = 0.90; // Question: the score that gives the question mark
+    bool learnDeleteOn = false;  // QDelete: a score of at least learnDelete gives the check mark
+    double learnDelete = 0.995;  // Delete
 
     static QString fileName() { return QStringLiteral("vexilo.ini"); }
 

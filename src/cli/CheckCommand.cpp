@@ -148,7 +148,7 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     QuietUi ui;
     KeptMail kept(folder.path());
     MailboxController controller(
-        {list, options, accounts, store, log, messages, pop3, marking, ui, state, &kept});
+        {list, options, accounts, store, log, messages, pop3, marking, ui, state, &kept, &rules.learner});
 
     QEventLoop loop;
     auto flushMessages = [&] {
@@ -156,7 +156,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
             err << text << '\n';
         messages.texts.clear();
     };
-    auto printList = [&] { ClassifyCommand::writeList(list, classifier, explain, out); };
+    auto printList = [&] {
+        ClassifyCommand::writeList(list, classifier, explain, out);
+        ClassifyCommand::reportLearnerError(classifier, err);
+    };
 
     bool ok = false;
     QObject::connect(&controller, &MailboxController::checkFinished, &loop, [&](bool success) {

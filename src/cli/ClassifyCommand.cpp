@@ -117,6 +117,15 @@ QStringList folderFiles(const QString &folder)
 
 } // namespace
 
+void reportLearnerError(const Classifier &classifier, QTextStream &err)
+{
+    if (classifier.learnerError().isEmpty())
+        return;
+    err << "vexilo-cli: " << classifier.learnerError()
+        << "; the messages were marked without the learned score\n";
+    err.flush();
+}
+
 qint64 listedSize(const QByteArray &message)
 {
     qint64 size = message.size();
@@ -225,6 +234,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     }
 
     writeList(list, classifier, explain, out);
+    reportLearnerError(classifier, err);
     return status;
 }
 

@@ -21,6 +21,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
 // when asked; waits for the classifier's answers.
 void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out);
 
+// Tells of a failed learned-score store (damaged or locked): the marks were
+// given without the score.
+void reportLearnerError(const Classifier &classifier, QTextStream &err);
+
 // A message's size as a POP3 server lists it: each bare LF counts as CR LF.
 qint64 listedSize(const QByteArray &message);
 

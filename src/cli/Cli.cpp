@@ -5,6 +5,7 @@
 #include "ClassifyCommand.h"
 #include "CommandHelp.h"
 #include "DeletedCommand.h"
+#include "LearnCommand.h"
 #include "StatsCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
@@ -44,8 +45,9 @@ const QList<Command> &commands()
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return ClassifyCommand::run(folder, args, out, err);
          }},
-        {"account", "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]"
-                    " [--require-tls | --allow-plain]",
+        {"account",
+         "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]"
+         " [--require-tls | --allow-plain]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return AccountCommand::run(folder, args, input(), out, err);
          }},
@@ -64,6 +66,14 @@ const QList<Command> &commands()
         {"deleted", "deleted [--mailbox N | --export ID FILE | --purge [--older-than DAYS]]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return DeletedCommand::run(folder, args, out, err);
+         }},
+        {"learn", "learn --spam|--ham PATH... | --forget | --stats",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return LearnCommand::run(folder, args, out, err);
+         }},
+        {"score", "score PATH...",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return LearnCommand::score(folder, args, out, err);
          }},
     };
     return list;

@@ -5,6 +5,7 @@
 #include "classify/DomainCheck.h"
 #include "classify/KnownSpammerList.h"
 #include "classify/SpamSettings.h"
+#include "learn/Learner.h"
 
 #include <memory>
 
@@ -24,6 +25,7 @@ public:
 
     SpamSettings settings;
     KnownSpammerList known;
+    Learner learner;
     Classifier classifier;
 
 private:

@@ -94,6 +94,21 @@ QString details(const QString &command)
              "                           output)\n"
              "  --purge                  remove all kept mail\n"
              "  --older-than DAYS        with --purge: only what was deleted more than DAYS ago\n")},
+        {QStringLiteral("learn"),
+         QStringLiteral("Trains the learned header score from saved mail, as the user's own decisions in\n"
+                        "the window do. A PATH may be a message file, an mbox file, a Maildir folder or a\n"
+                        "folder of any of them (searched through its sub-folders). A message learned before\n"
+                        "is learned once; learning it as the other kind moves it.\n"
+                        "\n"
+                        "  --spam PATH...   learn the messages as spam\n"
+                        "  --ham PATH...    learn the messages as wanted mail\n"
+                        "  --forget         forget everything learned\n"
+                        "  --stats          show how many spam and wanted messages and tokens are known\n")},
+        {QStringLiteral("score"),
+         QStringLiteral("Writes the learned score of saved messages without learning anything: one\n"
+                        "tab-separated line per message with its number, the score from 0 (wanted) to 1\n"
+                        "(spam) with three decimals, or \"-\" while fewer than 50 spam and 50 wanted\n"
+                        "messages were learned, and its path. PATHs are as for learn.\n")},
     };
     return texts.value(command);
 }

@@ -3,6 +3,8 @@
 #include "MailText.h"
 #include "core/DateText.h"
 
+#include <cmath>
+
 MessageRow MessageRow::fromHeader(const HeaderBlock &header, qint64 size)
 {
     MessageRow r;
@@ -25,7 +27,7 @@ int MessageList::rowCount(const QModelIndex &parent) const
 
 int MessageList::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + 1;
 }
 
 QVariant MessageList::data(const QModelIndex &index, int role) const
@@ -35,7 +37,7 @@ QVariant MessageList::data(const QModelIndex &index, int role) const
     const MessageRow &r = m_rows.at(index.row());
     if (role == MarkRole)
         return r.mark;
-    if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
+    if (role == Qt::TextAlignmentRole && (index.column() == SizeColumn || index.column() == ScoreColumn))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
@@ -50,6 +52,10 @@ QVariant MessageList::data(const QModelIndex &index, int role) const
         return QString::number(r.size);
     case DateColumn:
         return r.dateText;
+    case ScoreColumn:
+        // Cut, not rounded: a score below a threshold never reads as it.
+        return r.score < 0 ? QStringLiteral("-")
+                           : QString::number(std::floor(r.score * 1000 + 1e-9) / 1000, 'f', 3);
     }
     return {};
 }
@@ -58,8 +64,8 @@ QVariant MessageList::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const captions[] = {"Subject", "Sender", "Real name", "Size", "Date"};
-    return (section >= 0 && section < ColumnCount) ? QString::fromLatin1(captions[section]) : QVariant();
+    static const char *const captions[] = {"Subject", "Sender", "Real name", "Size", "Date", "Score"};
+    return (section >= 0 && section <= ScoreColumn) ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
 void MessageList::clear()
@@ -94,4 +100,15 @@ int MessageList::markedCount() const
     for (const MessageRow &r : m_rows)
         n += isMarked(r.mark) ? 1 : 0;
     return n;
+}
+
+void MessageList::setScore(int i, double score)
+{
+    if (i < 0 || i >= m_rows.size())
+        return;
+    if (m_rows[i].score == score)
+        return;
+    m_rows[i].score = score;
+    const QModelIndex cell = index(i, ScoreColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }

@@ -17,7 +17,8 @@ struct MessageRow
     QDateTime date;   // invalid when the Date header cannot be read
     QString dateText; // as the list shows it: local date and time, or the raw header
     HeaderBlock header;
-    int mark = -1; // -1 none, 0 delete, 1 question, 2 known spammer, 3..14 white-listed
+    int mark = -1;     // -1 none, 0 delete, 1 question, 2 known spammer, 3..14 white-listed
+    double score = -1; // the learned score, 0..1; -1 when none was computed
 
     // Subject, sender, real name, size and date filled from the header.
     static MessageRow fromHeader(const HeaderBlock &header, qint64 size);
@@ -29,7 +30,10 @@ class MessageList : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // ColumnCount counts the five columns whose widths are stored; the
+    // learned Score column follows them, hidden until the user shows it.
     enum Column { SubjectColumn, SenderColumn, RealNameColumn, SizeColumn, DateColumn, ColumnCount };
+    static constexpr int ScoreColumn = ColumnCount;
     static constexpr int MarkRole = Qt::UserRole + 1;
 
     explicit MessageList(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
@@ -47,6 +51,7 @@ public:
     void clear();
     void append(const MessageRow &row);
     void setMark(int i, int mark);
+    void setScore(int i, double score);
     int mark(int i) const { return m_rows.at(i).mark; }
     static bool isMarked(int mark) { return mark == 0 || mark == 2; }
     int markedCount() const;

@@ -1,5 +1,6 @@
 #include "ListRuleCommands.h"
 
+#include "UserDecisions.h"
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
 #include "mail/MessageList.h"
@@ -47,6 +48,10 @@ void ListRuleCommands::AddtoExceptions1Click(const QList<int> &selected)
     if (rows.isEmpty())
         return;
     RuleMaker::AddtoExceptions(m_p.settings.gridExcept(), senders(rows));
+    // The user vouched for these senders: their messages are wanted mail.
+    const QString error = UserDecisions::learn(m_p.learner, m_p.list, rows, false);
+    if (!error.isEmpty())
+        m_p.messages.warning(error);
     saveAndRemark();
 }
 

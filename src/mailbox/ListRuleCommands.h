@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class Learner;
 class MessageList;
 class Messages;
 class SpamSettings;
@@ -28,6 +29,8 @@ public:
         std::function<void()> nothingSelected;
         // Marks every listed message again ("&Auto mark msgs").
         std::function<void()> remarkAll;
+        // Learns the messages put on the white list as wanted; none: nothing is learned.
+        Learner *learner = nullptr;
     };
 
     // The user's answer in the mark-for-deletion dialog: the rows as edited

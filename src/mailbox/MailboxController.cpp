@@ -3,6 +3,7 @@
 #include "KeptMail.h"
 #include "MailboxUi.h"
 #include "MarkingPort.h"
+#include "UserDecisions.h"
 #include "activity/ActivityLog.h"
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -355,6 +356,8 @@ void MailboxController::finishCheck()
     m_p.ui.setCheckFace();
     m_p.ui.restoreCheckTimer(m_timerWasRunning);
     m_job = Job::None;
+    if (ok)
+        learnDecision(UserDecisions::whiteListed(m_p.list), false);
 
     m_p.log.writeMailCheck(m_p.list.count(), m_p.pop3.user(), m_p.pop3.server());
     // Only a successful check of an empty mailbox may end the program: a
@@ -564,6 +567,8 @@ void MailboxController::finishDelete()
     }
     reportNotKept();
     purgeKept();
+    // A deletion the user started, confirmed or set to run by itself.
+    learnDecision(m_deletedRows, true);
     m_p.options.addToCount(m_marked);
     m_p.options.SaveGeneralSettings(m_p.store);
     Q_EMIT messagesDeleted(m_marked);
@@ -687,10 +692,26 @@ void MailboxController::btMarkClick(const QList<int> &selectedRows)
         NadaSelected();
         return;
     }
-    for (int i : selectedRows)
-        if (i >= 0 && i < m_p.list.count())
-            m_p.list.setMark(i, m_p.list.mark(i) == 0 ? -1 : 0);
+    QList<int> unmarked;
+    for (int i : selectedRows) {
+        if (i < 0 || i >= m_p.list.count())
+            continue;
+        if (m_p.list.mark(i) == 0)
+            unmarked << i;
+        m_p.list.setMark(i, m_p.list.mark(i) == 0 ? -1 : 0);
+    }
+    learnDecision(unmarked, false);
     ShowTotalCount();
+}
+
+void MailboxController::learnDecision(const QList<int> &rows, bool spam)
+{
+    const QString error = UserDecisions::learn(m_p.learner, m_p.list, rows, spam);
+    if (error.isEmpty() || error == m_learnError)
+        return;
+    m_learnError = error;
+    if (!hiddenUnattended())
+        m_p.messages.warning(error);
 }
 
 void MailboxController::NadaSelected()

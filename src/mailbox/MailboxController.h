@@ -10,6 +10,7 @@
 class ActivityLog;
 class GeneralOptions;
 class KeptMail;
+class Learner;
 struct GeneralValues;
 class MailboxUi;
 class MarkingPort;
@@ -43,6 +44,8 @@ public:
         MainState &state;
         // Where deleted messages are kept; none: deleted without a copy.
         KeptMail *kept = nullptr;
+        // Learns from the user's decisions; none: nothing is learned.
+        Learner *learner = nullptr;
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
@@ -128,6 +131,8 @@ private:
     void reportCheckFailure();
     void readPasswordThenList();
     void rememberTls();
+    // Trains the learned score; a store failure is shown once per text.
+    void learnDecision(const QList<int> &rows, bool spam);
 
     Parts m_p;
     std::optional<MailboxAccount> m_loaded; // the account in the client
@@ -152,4 +157,5 @@ private:
     QList<qint64> m_keptIds;
     QList<QPair<int, QString>> m_notKept; // row, reason
     bool m_quitSent = false;
+    QString m_learnError; // the last store failure shown
 };

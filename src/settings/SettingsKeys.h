@@ -78,6 +78,8 @@ inline SettingKey column(int n)
     return {QStringLiteral("Column"), QStringLiteral("col%1").arg(n), SettingKind::Integer,
             QString::fromLatin1(defaults[(n >= 1 && n <= 5) ? n - 1 : 0])};
 }
+// The learned Score column of the message list is shown.
+const SettingKey ScoreColumnShown{QStringLiteral("Column"), QStringLiteral("ScoreShown"), SettingKind::Flag, QStringLiteral("0")};
 const SettingKey FormTop{{}, QStringLiteral("FormTop"), SettingKind::Integer, QStringLiteral("10")};
 const SettingKey FormLeft{{}, QStringLiteral("FormLeft"), SettingKind::Integer, QStringLiteral("10")};
 const SettingKey FormWidth{{}, QStringLiteral("FormWidth"), SettingKind::Integer, QStringLiteral("640")};

@@ -1,6 +1,7 @@
 #include "MailboxSession.h"
 
 #include "AlarmPlayer.h"
+#include "DesktopNotifier.h"
 #include "MainWindowUi.h"
 #include "TfrmMain.h"
 #include "TfrmRetrieving.h"
@@ -15,8 +16,8 @@
 #include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/settings/GeneralActivityLogPage.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "learn/Learner.h"
 #include "mail/MessageList.h"
-#include "DesktopNotifier.h"
 #include "mailbox/AutomaticCheck.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
@@ -39,6 +40,7 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     m_classifier =
         std::make_unique<Classifier>(program.spamSettings(), program.knownList(), *main.messageList());
     m_classifier->setDomainCheck(m_domains.get());
+    m_classifier->setLearner(&program.learner());
     useDnsServer();
     connect(&program.spamSettings(), &SpamSettings::optionsChanged, this, &MailboxSession::useDnsServer);
 
@@ -47,9 +49,14 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     m_progress = new TfrmRetrieving(&main);
     m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
                                           program.messages(), [this] { return startMailProgram(); });
-    m_controller = std::make_unique<MailboxController>(MailboxController::Parts{
-        *main.messageList(), program.options(), program.accounts(), program.store(), *m_log,
-        program.messages(), *m_pop3, *m_marking, *m_ui, main.state(), &program.keptMail()});
+    m_controller = std::make_unique<MailboxController>(
+        MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
+                                 *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state(),
+                                 &program.keptMail(), &program.learner()});
+    // A damaged or locked store leaves the score out; the marks go on.
+    connect(m_classifier.get(), &Classifier::learnerFailed, this, [this](const QString &error) {
+        m_ui->setStatus(QStringLiteral("Learned score left out: ") + error);
+    });
     m_viewUi = std::make_unique<ViewHeaderUi>(&main);
     m_views = std::make_unique<MessageViews>(MessageViews::Parts{*main.messageList(), program.messages(),
                                                                  *m_pop3, *m_marking, *m_ui, *m_viewUi,
@@ -120,7 +127,8 @@ void MailboxSession::plugAutomaticCheck()
     main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
     m_notifier = std::make_unique<DesktopNotifier>(*main.trayIcon());
     m_ui->setNotifier([this](const CheckNotice &notice) { m_notifier->notify(notice); });
-    connect(m_notifier.get(), &DesktopNotifier::activated, this, [this](int mailbox) { showMailbox(mailbox); });
+    connect(m_notifier.get(), &DesktopNotifier::activated, this,
+            [this](int mailbox) { showMailbox(mailbox); });
     main.setAlarmPlayer([this](bool on) { playAlarm(on); });
 }
 
@@ -155,9 +163,9 @@ void MailboxSession::playAlarm(bool on)
 void MailboxSession::plugRuleCommands()
 {
     TfrmMain &main = *m_program.mainWindow();
-    m_ruleCommands = std::make_unique<ListRuleCommands>(
-        ListRuleCommands::Parts{*main.messageList(), m_program.spamSettings(), m_program.messages(),
-                                [this] { m_controller->NadaSelected(); }, [this] { autoMark(); }});
+    m_ruleCommands = std::make_unique<ListRuleCommands>(ListRuleCommands::Parts{
+        *main.messageList(), m_program.spamSettings(), m_program.messages(),
+        [this] { m_controller->NadaSelected(); }, [this] { autoMark(); }, &m_program.learner()});
     using Command = TfrmMain::Command;
     using Rows = QList<int>;
     const auto plug = [this, &main](Command command, void (ListRuleCommands::*handler)(const Rows &)) {

@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QHeaderView>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -29,6 +30,33 @@ MessageListView::MessageListView(QWidget *parent) : QTreeView(parent)
     h->setSectionResizeMode(QHeaderView::Interactive);
     // The last column reaches the window's edge.
     h->setStretchLastSection(true);
+    // The column menu: the learned Score column is shown on request.
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(h, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("columnMenu"));
+        QAction *score = menu.addAction(QStringLiteral("Score"));
+        score->setObjectName(QStringLiteral("actScoreColumn"));
+        score->setCheckable(true);
+        score->setChecked(scoreColumnShown());
+        connect(score, &QAction::toggled, this, &MessageListView::showScoreColumn);
+        menu.exec(header()->mapToGlobal(at));
+    });
+}
+
+bool MessageListView::scoreColumnShown() const
+{
+    return model() && model()->columnCount() > MessageList::ScoreColumn &&
+           !isColumnHidden(MessageList::ScoreColumn);
+}
+
+void MessageListView::showScoreColumn(bool on)
+{
+    if (!model() || model()->columnCount() <= MessageList::ScoreColumn)
+        return;
+    setColumnHidden(MessageList::ScoreColumn, !on);
+    if (on && header()->sectionSize(MessageList::ScoreColumn) < fittingWidth(MessageList::ScoreColumn))
+        header()->resizeSection(MessageList::ScoreColumn, fittingWidth(MessageList::ScoreColumn));
 }
 
 void MessageListView::setModel(QAbstractItemModel *model)
@@ -38,6 +66,7 @@ void MessageListView::setModel(QAbstractItemModel *model)
         connect(model, signal, this, &MessageListView::updateScrollBarPolicy);
     connect(model, &QAbstractItemModel::modelReset, this, &MessageListView::updateScrollBarPolicy);
     updateScrollBarPolicy();
+    showScoreColumn(false);
 }
 
 void MessageListView::updateScrollBarPolicy()
@@ -59,6 +88,8 @@ int MessageListView::fittingWidth(int column) const
     switch (column) {
     case MessageList::SizeColumn:
         return std::max(caption, fm.horizontalAdvance(QStringLiteral("9999999")) + padding);
+    case MessageList::ScoreColumn:
+        return std::max(caption, fm.horizontalAdvance(QStringLiteral("0.000")) + padding);
     case MessageList::DateColumn: {
         // A date and time with wide digits and the longest day and month.
         const QDateTime widest(QDate(2028, 12, 28), QTime(20, 58, 58));
@@ -79,6 +110,7 @@ void MessageListView::loadColumnWidths(const SettingsStore &store)
         if (i == MessageList::ColumnCount - 1)
             m_lastColumnWidth = width;
     }
+    showScoreColumn(store.flag(Keys::ScoreColumnShown));
 }
 
 QList<SettingsStore::Entry> MessageListView::columnWidthEntries() const
@@ -89,6 +121,7 @@ QList<SettingsStore::Entry> MessageListView::columnWidthEntries() const
         const int width = (last && m_lastColumnWidth > 0) ? m_lastColumnWidth : header()->sectionSize(i);
         entries.append(SettingsStore::integerEntry(Keys::column(i + 1), width));
     }
+    entries.append(SettingsStore::flagEntry(Keys::ScoreColumnShown, scoreColumnShown()));
     return entries;
 }
 

@@ -22,6 +22,11 @@ public:
     QList<SettingsStore::Entry> columnWidthEntries() const;
     int fittingWidth(int column) const;
 
+    // The learned Score column, hidden by default, shown from the column
+    // menu (a right click on the headings); stored with the widths.
+    bool scoreColumnShown() const;
+    void showScoreColumn(bool on);
+
     // Selected rows in list order.
     QList<int> selectedRows() const;
 

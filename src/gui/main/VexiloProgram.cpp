@@ -14,6 +14,7 @@
 #include "gui/info/AboutCommand.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "learn/Learner.h"
 #include "mailbox/GeneralSettingsFlow.h"
 #include "mailbox/KeptMail.h"
 
@@ -61,9 +62,11 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     m_spamSettings = std::make_unique<SpamSettings>(m_folder.path());
     m_known = std::make_unique<KnownSpammerList>();
     m_known->LoadUpKnownList(m_spamSettings->filePath(KnownSpammerList::fileName()));
-    m_spam = new TfrmOptionsMain({*m_spamSettings, *m_known, m_accounts, m_store, m_messages,
-                                  [this](const QString &topic) { m_help->showTopic(topic); }},
-                                 m_main);
+    m_learner = std::make_unique<Learner>(m_folder.path());
+    m_spam =
+        new TfrmOptionsMain({*m_spamSettings, *m_known, m_accounts, m_store, m_messages,
+                             [this](const QString &topic) { m_help->showTopic(topic); }, m_learner.get()},
+                            m_main);
     addEndStep([spam = QPointer<TfrmOptionsMain>(m_spam)] {
         if (spam)
             spam->storeColumnWidths();

@@ -3,8 +3,8 @@
 #include "TfrmSplash.h"
 #include "core/DataFolder.h"
 #include "mailbox/MainState.h"
-#include "settings/GeneralOptions.h"
 #include "settings/AccountPasswords.h"
+#include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/PasswordKeyring.h"
 #include "settings/SettingsStore.h"
@@ -20,6 +20,7 @@ class HelpSystem;
 class InstanceGuard;
 class KeptMail;
 class KnownSpammerList;
+class Learner;
 class MailboxSession;
 class Messages;
 class SpamSettings;
@@ -66,6 +67,8 @@ public:
     KnownSpammerList &knownList() { return *m_known; }
     // The deleted mail kept in the data folder.
     KeptMail &keptMail() { return *m_kept; }
+    // The learned header score and its store in the data folder.
+    Learner &learner() { return *m_learner; }
     TfrmSplash *splash() const { return m_splash; }
     Messages &messages() { return m_messages; }
     MailboxSession *session() const { return m_session.get(); }
@@ -91,6 +94,7 @@ private:
     TfrmMain *m_main = nullptr;
     std::unique_ptr<SpamSettings> m_spamSettings;
     std::unique_ptr<KnownSpammerList> m_known;
+    std::unique_ptr<Learner> m_learner;
     MainState m_state;
     std::unique_ptr<MailboxSession> m_session;
     std::unique_ptr<AboutCommand> m_about;

@@ -3,6 +3,7 @@
 #include "DialogParts.h"
 #include "GridPrinter.h"
 #include "KnownListPage.h"
+#include "LearningPage.h"
 #include "RuleEditing.h"
 #include "RuleGridView.h"
 #include "SpamOptionPages.h"
@@ -131,6 +132,8 @@ TfrmOptionsMain::TfrmOptionsMain(const Context &context, QWidget *parent) : QDia
     PageControl1->addTab(m_knownPage, QStringLiteral("BlackList"));
     PageControl1->addTab(m_options->makeValidPage(), QStringLiteral("Valid Domains"));
     PageControl1->addTab(m_options->makeAsciiPage(), QStringLiteral("Non-English"));
+    PageControl1->addTab(new LearningPage(m_ctx.settings, m_ctx.learner, m_ctx.messages),
+                         QStringLiteral("Learning"));
     m_options->connectControls();
 
     auto *buttons = new QHBoxLayout;

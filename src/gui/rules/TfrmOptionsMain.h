@@ -7,6 +7,8 @@
 
 class KnownListPage;
 class KnownSpammerList;
+class Learner;
+class LearningPage;
 class MailboxAccounts;
 class Messages;
 class QLabel;
@@ -35,6 +37,8 @@ public:
         SettingsStore &store;
         Messages &messages;
         std::function<void(const QString &topic)> showHelp = {};
+        // The learned score for its page; none: the page shows no counts.
+        Learner *learner = nullptr;
     };
     // Asks where to print; false when the user cancels. Tests print to a file.
     using PrinterChooser = std::function<bool(QPrinter &)>;

@@ -41,7 +41,7 @@ void TestSpamSettings::pagesInOrder()
     for (int i = 0; i < pages->count(); ++i)
         titles << pages->tabText(i);
     QCOMPARE(titles, (QStringList{"Subject", "Headers", "Sender", "Size", "White List", "BlackList",
-                                  "Valid Domains", "Non-English"}));
+                                  "Valid Domains", "Non-English", "Learning"}));
     QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Spam Settings"));
 }
 
