@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ReasonLines.h"
-#include "RuleIndex.h"
+#include "MarkRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,9 +10,12 @@
 #include <memory>
 
 class DomainCheck;
+class HeaderRules;
 class KnownSpammerList;
 class MessageList;
+class SenderRules;
 class SpamSettings;
+class SubjectRules;
 class TRuleTable;
 struct MessageRow;
 
@@ -63,11 +65,7 @@ public:
     void cancel();
 
     // The checks, for one message text each.
-    struct Outcome
-    {
-        bool matched = false;
-        bool isDelete = false;
-    };
+    using Outcome = MarkOutcome;
 
 Q_SIGNALS:
     void messageMarked(int index);
@@ -76,32 +74,17 @@ Q_SIGNALS:
 
 private:
     struct Job;
-    struct Run;
-    struct Compiled;
-    struct Event;
 
     void process();
     // Steps up to the domain check; false when it waits for an answer.
-    bool runUntilDomain(Run &run);
-    void finishRun(Run &run);
-    void completeJob(Job &job, Run &run);
+    bool runUntilDomain(MarkRun &run);
+    void finishRun(MarkRun &run);
+    void completeJob(Job &job, MarkRun &run);
 
-    bool qIsInException(Run &run, int &picture);
-    Outcome tooBigSmall(Run &run);
-    Outcome qMarkThisSubject(Run &run);
-    Outcome qmarkThisSender(Run &run);
-    Outcome qMarkThisHeader(Run &run);
-    Outcome CheckNonAscii(Run &run);
-    void apply(Run &run, const Outcome &outcome);
+    MarkOutcome tooBigSmall(MarkRun &run);
+    MarkOutcome CheckNonAscii(MarkRun &run);
     // The note and mark for a sender domain the name system does not know.
-    void applyUnknownDomain(Run &run, const QString &domain);
-    bool furtherTestsRun(const Run &run) const;
-    // Reports a match, counts its hit and folds it into outcome; true when the
-    // scan ends here.
-    bool onMatch(Run &run, TRuleTable &table, const Event &event, Outcome &outcome);
-    void headerEvents(Run &run, int row, std::vector<Event> &events, bool operatorRows);
-
-    void ensureCompiled();
+    void applyUnknownDomain(MarkRun &run, const QString &domain);
 
     SpamSettings &m_settings;
     KnownSpammerList &m_known;
@@ -110,10 +93,12 @@ private:
     int m_mailbox = 0;
     bool m_useIndex = true;
     std::deque<Job> m_queue;
-    std::unique_ptr<Run> m_waitingRun;
+    std::unique_ptr<MarkRun> m_waitingRun;
     bool m_waiting = false;
     bool m_processing = false;
     bool m_worked = false; // since the last idle()
     unsigned m_generation = 0;
-    std::unique_ptr<Compiled> m_compiled;
+    std::unique_ptr<SubjectRules> m_subjectRules;
+    std::unique_ptr<SenderRules> m_senderRules;
+    std::unique_ptr<HeaderRules> m_headerRules;
 };

@@ -209,6 +209,13 @@ bool matchStructural(Op op, QStringView t)
     }
 }
 
+bool matchRule(Op op, QStringView text, QStringView structText, QStringView pattern, bool caseSensitive)
+{
+    if (needsPattern(op))
+        return matchOp(op, text, pattern, caseSensitive);
+    return matchStructural(op, op == Op::IsBlank ? text : structText);
+}
+
 SenderText senderText(QStringView what, const QString &address, const QString &realName)
 {
     SenderText s{address, address, QStringLiteral("E-mail address")};

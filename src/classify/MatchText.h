@@ -67,6 +67,9 @@ bool matchOp(Op op, QStringView t, QStringView p, bool caseSensitive);
 bool WholeWordCheck(QStringView t, QStringView p, bool caseSensitive);
 // The structural operators (IsBlank .. FirstNumeric); false for the others.
 bool matchStructural(Op op, QStringView t);
+// Any operator of a rule: the pattern operators and "Is blank" examine text,
+// the other structural operators structText.
+bool matchRule(Op op, QStringView text, QStringView structText, QStringView pattern, bool caseSensitive);
 
 // What a sender rule examines.
 struct SenderText

@@ -3,6 +3,9 @@
 #include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
 #include "core/RecordingMessages.h"
+#include "gui/settings/GeneralActivityLogPage.h"
+#include "gui/settings/GeneralAutomaticPage.h"
+#include "gui/settings/GeneralMailProgramPage.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
@@ -377,10 +380,10 @@ private Q_SLOTS:
         f.show();
         QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("42"));
         f.messages.setNextAnswer(false);
-        f.dialog->btResetClick();
+        f.dialog->activityLogPage()->btResetClick();
         QCOMPARE(f.options.values().count, QStringLiteral("42"));
         f.messages.setNextAnswer(true);
-        f.dialog->btResetClick();
+        f.dialog->activityLogPage()->btResetClick();
         QCOMPARE(f.messages.texts(Kind::Confirmation),
                  QStringList(2, QStringLiteral("Really reset spam counter?")));
         QCOMPARE(f.options.values().count, QStringLiteral("0"));
@@ -401,10 +404,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         f.messages.setNextAnswer(false);
-        f.dialog->btClearClick();
+        f.dialog->activityLogPage()->btClearClick();
         QVERIFY(QFileInfo::exists(log));
         f.messages.setNextAnswer(true);
-        f.dialog->btClearClick();
+        f.dialog->activityLogPage()->btClearClick();
         QVERIFY(!QFileInfo::exists(log));
         QCOMPARE(
             f.messages.texts(Kind::Confirmation).value(0),
@@ -412,7 +415,7 @@ private Q_SLOTS:
                            "clear out log file?"));
         // Nothing to delete is no fault.
         f.messages.setNextAnswer(true);
-        f.dialog->btClearClick();
+        f.dialog->activityLogPage()->btClearClick();
         QVERIFY(f.messages.texts(Kind::Error).isEmpty());
     }
 
@@ -424,7 +427,7 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
 
-        f.dialog->btViewClick();
+        f.dialog->activityLogPage()->btViewClick();
         QCOMPARE(f.messages.texts(Kind::Error), QStringList{QStringLiteral("Unable to open log file. ")});
         QVERIFY(catcher.urls.isEmpty());
 
@@ -433,7 +436,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         f.messages.clear();
-        f.dialog->btViewClick();
+        f.dialog->activityLogPage()->btViewClick();
         QVERIFY(f.messages.entries().isEmpty());
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(log)});
     }
@@ -444,15 +447,15 @@ private Q_SLOTS:
         f.show();
         auto *log = f.find<QLineEdit>("Edit1");
         const QString before = log->text();
-        f.dialog->sbLogBrowseClick(); // cancelled
+        f.dialog->activityLogPage()->sbLogBrowseClick(); // cancelled
         QCOMPARE(log->text(), before);
         f.messages.setNextFile(f.home.filePath(QStringLiteral("spam-log")));
-        f.dialog->sbLogBrowseClick();
+        f.dialog->activityLogPage()->sbLogBrowseClick();
         QCOMPARE(log->text(), f.home.filePath(QStringLiteral("spam-log.txt")));
         QCOMPARE(f.options.values().logfile, log->text());
 
         f.messages.setNextFile(f.home.filePath(QStringLiteral("bell.wav")));
-        f.dialog->sbAlarmBrowseClick();
+        f.dialog->automaticPage()->sbAlarmBrowseClick();
         QCOMPARE(f.find<QLineEdit>("edAlarm")->text(), f.home.filePath(QStringLiteral("bell.wav")));
         QCOMPARE(f.messages.texts(Kind::FileChoice).size(), 3);
     }
@@ -465,7 +468,7 @@ private Q_SLOTS:
         // No file to play: a beep, and nothing to stop.
         f.find<QLineEdit>("edAlarm")->setText(f.home.filePath(QStringLiteral("missing.wav")));
         f.find<QCheckBox>("cbRepeat")->setChecked(true);
-        f.dialog->sbTestClick();
+        f.dialog->automaticPage()->sbTestClick();
         QCOMPARE(test->text(), QStringLiteral("Test"));
 
         // The alarm shipped with the program.
@@ -473,15 +476,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(shipped));
         f.find<QLineEdit>("edAlarm")->setText(shipped);
         f.find<QCheckBox>("cbRepeat")->setChecked(false);
-        f.dialog->sbTestClick();
+        f.dialog->automaticPage()->sbTestClick();
         QCOMPARE(test->text(), QStringLiteral("Test"));
         f.find<QCheckBox>("cbRepeat")->setChecked(true);
-        f.dialog->sbTestClick();
+        f.dialog->automaticPage()->sbTestClick();
         QCOMPARE(test->text(), QStringLiteral("Stop"));
-        f.dialog->sbTestClick();
+        f.dialog->automaticPage()->sbTestClick();
         QCOMPARE(test->text(), QStringLiteral("Test"));
         // Closing the dialog stops a repeating test.
-        f.dialog->sbTestClick();
+        f.dialog->automaticPage()->sbTestClick();
         f.dialog->close();
         QCOMPARE(test->text(), QStringLiteral("Test"));
         QVERIFY(f.messages.entries().isEmpty());
@@ -491,7 +494,7 @@ private Q_SLOTS:
     {
         DialogFixture f;
         f.show();
-        f.dialog->btClearMailClick();
+        f.dialog->mailProgramPage()->btClearMailClick();
         QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
         f.dialog->btOKClick();
         QCOMPARE(f.store.text(Keys::Mailer), QStringLiteral("<blank>"));

@@ -2,6 +2,7 @@
 #include "HelpSystem.h"
 #include "TfrmWhichMailbox.h"
 #include "core/DataFolder.h"
+#include "gui/settings/GeneralAutomaticPage.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
@@ -154,7 +155,7 @@ void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem_data()
             help = new HelpSystem(m, qApp);
         return std::make_unique<TfrmGeneral>(TfrmGeneral::Context{options, accounts, store, m, folder, *help},
                                              main);
-    }) << Raise([](QDialog &d) { static_cast<TfrmGeneral &>(d).sbAlarmBrowseClick(); });
+    }) << Raise([](QDialog &d) { static_cast<TfrmGeneral &>(d).automaticPage()->sbAlarmBrowseClick(); });
 }
 
 void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem()

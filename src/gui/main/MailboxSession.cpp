@@ -13,6 +13,7 @@
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
 #include "gui/rules/TfrmMarkForDeletion.h"
+#include "gui/settings/GeneralActivityLogPage.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
 #include "mailbox/AutomaticCheck.h"
@@ -207,5 +208,5 @@ void MailboxSession::closeKeptSession(std::function<void()> then)
 
 void MailboxSession::viewLog()
 {
-    m_program.generalDialog()->btViewClick();
+    m_program.generalDialog()->activityLogPage()->btViewClick();
 }

@@ -2,10 +2,13 @@
 
 #include "HelpSystem.h"
 #include "MainButtonBar.h"
+#include "MainKeys.h"
 #include "MarkPictureModel.h"
 #include "MessageListView.h"
+#include "SettingsPopup.h"
 #include "TfrmSplash.h"
 #include "TrayIcon.h"
+#include "WindowPlacement.h"
 #include "core/DataFolder.h"
 #include "core/Messages.h"
 #include "mail/MessageList.h"
@@ -23,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -97,14 +99,9 @@ TfrmMain::TfrmMain(const Context &context, TfrmSplash *splash, QWidget *parent)
     if (!usesTray())
         QMetaObject::invokeMethod(this, &TfrmMain::showApplication, Qt::QueuedConnection);
     loadWindowValues();
-
-    qApp->installEventFilter(this);
 }
 
-TfrmMain::~TfrmMain()
-{
-    qApp->removeEventFilter(this);
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::buildWindow()
 {
@@ -162,6 +159,7 @@ void TfrmMain::buildWindow()
 
     buildSettingsBar();
     buildListMenu();
+    bindKeys();
 
     // Room for the button bar and a glimpse of the list.
     setMinimumSize(476, 70);
@@ -171,12 +169,7 @@ void TfrmMain::buildWindow()
 
 void TfrmMain::buildSettingsBar()
 {
-    m_popup1 = new QFrame(this, Qt::Popup);
-    m_popup1->setObjectName(QStringLiteral("popup1"));
-    m_popup1->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QHBoxLayout(m_popup1);
-    layout->setContentsMargins(2, 2, 5, 2);
-    layout->setSpacing(2);
+    m_popup1 = new SettingsPopup(this);
     const CommandButton buttons[] = {
         {"btGeneral", "&General settings", "imGeneral", &TfrmMain::btGeneralClick},
         {"btSpamSetup", "S&pam settings", "imSpam", &TfrmMain::btSpamSetupClick},
@@ -185,15 +178,9 @@ void TfrmMain::buildSettingsBar()
         {"btBlammo", "Smash it", "imBlammo", &TfrmMain::btBlammoClick},
         {"btHelp", "&Help", "imHelp", &TfrmMain::btHelpClick},
     };
-    for (const CommandButton &b : buttons) {
-        QToolButton *button =
-            MainButtonBar::makeButton(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture));
-        connect(button, &QToolButton::clicked, this, [this, slot = b.slot] {
-            m_popup1->hide();
-            (this->*slot)();
-        });
-        layout->addWidget(button);
-    }
+    for (const CommandButton &b : buttons)
+        m_popup1->addCommand(b.name, QString::fromLatin1(b.caption), QString::fromLatin1(b.picture),
+                             [this, slot = b.slot] { (this->*slot)(); });
 }
 
 void TfrmMain::buildListMenu()
@@ -220,6 +207,22 @@ void TfrmMain::buildListMenu()
         playAlarmSound(false);
         m_popupMenu1->popup(m_view->viewport()->mapToGlobal(at));
     });
+}
+
+void TfrmMain::bindKeys()
+{
+    auto *keys = new MainKeys(this, m_view);
+    connect(keys, &MainKeys::listKeyReleased, this, [this] { playAlarmSound(false); });
+    // X also cancels a running check or deletion; while one runs nothing
+    // else starts inside it.
+    keys->bindAlways(Qt::Key_X, [this] { btExitClick(); });
+    keys->setHeldBack([this] { return m_busy || !m_bar->checkButton()->isEnabled(); });
+    keys->bind(Qt::Key_C, [this] { btListClick(); });
+    keys->bind(Qt::Key_M, [this] { btMarkClick(); });
+    keys->bind(Qt::Key_D, [this] { btDeleteClick(); });
+    keys->bind(Qt::Key_L, [this] { btLaunchClick(); });
+    keys->bind(Qt::Key_R, [this] { ResetButtonClick(); });
+    keys->bind(Qt::Key_A, [this] { btRemarkClick(); });
 }
 
 void TfrmMain::connectTray()
@@ -440,10 +443,7 @@ void TfrmMain::btBlammoClick()
 void TfrmMain::btOptionsClick()
 {
     playAlarmSound(false);
-    m_popup1->adjustSize();
-    const QToolButton *options = m_bar->optionsButton();
-    m_popup1->move(options->mapToGlobal(QPoint(0, options->height())));
-    m_popup1->show();
+    m_popup1->showBelow(m_bar->optionsButton());
 }
 
 void TfrmMain::btExitClick()
@@ -490,12 +490,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 void TfrmMain::FormCloseQuery()
 {
     QList<SettingsStore::Entry> entries = m_view->columnWidthEntries();
-    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    const QRect r = normal ? QRect(pos(), size()) : normalGeometry();
-    entries.append(SettingsStore::integerEntry(Keys::FormTop, r.y()));
-    entries.append(SettingsStore::integerEntry(Keys::FormLeft, r.x()));
-    entries.append(SettingsStore::integerEntry(Keys::FormWidth, r.width()));
-    entries.append(SettingsStore::integerEntry(Keys::FormHeight, r.height()));
+    entries.append(WindowPlacement::entries(*this));
     m_ctx.store.write(entries);
 }
 
@@ -504,23 +499,7 @@ void TfrmMain::loadWindowValues()
     const SettingsStore &store = m_ctx.store;
     m_view->loadColumnWidths(store);
 
-    QRect r(store.integer(Keys::FormLeft), store.integer(Keys::FormTop), store.integer(Keys::FormWidth),
-            store.integer(Keys::FormHeight));
-    // A screen that is gone (a second monitor unplugged) must not leave the
-    // window where nobody can reach it.
-    bool reachable = false;
-    const auto screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        const QRect visible = screen->availableGeometry().intersected(r);
-        if (visible.width() >= 50 && visible.height() >= 30)
-            reachable = true;
-    }
-    if (!reachable && !screens.isEmpty()) {
-        r.moveTopLeft(QPoint(Keys::FormLeft.defaultValue.toInt(), Keys::FormTop.defaultValue.toInt()));
-        r.setSize(r.size().boundedTo(screens.first()->availableGeometry().size()));
-    }
-    move(r.topLeft());
-    resize(r.size());
+    WindowPlacement::restore(*this, store);
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -528,58 +507,6 @@ void TfrmMain::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && usesTray())
         QMetaObject::invokeMethod(this, &TfrmMain::hide, Qt::QueuedConnection);
-}
-
-bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyRelease)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat())
-        return false;
-    if (widget == m_view || m_view->isAncestorOf(widget))
-        playAlarmSound(false);
-    return FormKeyUp(key->key(), key->modifiers());
-}
-
-bool TfrmMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (QGuiApplication::mouseButtons() != Qt::NoButton)
-        return false;
-    if (key == Qt::Key_X) {
-        btExitClick();
-        return true;
-    }
-    // While a check or deletion runs only X (cancel) does anything, so no
-    // second one starts inside it.
-    if (m_busy || !m_bar->checkButton()->isEnabled())
-        return false;
-    switch (key) {
-    case Qt::Key_C:
-        btListClick();
-        return true;
-    case Qt::Key_M:
-        btMarkClick();
-        return true;
-    case Qt::Key_D:
-        btDeleteClick();
-        return true;
-    case Qt::Key_L:
-        btLaunchClick();
-        return true;
-    case Qt::Key_R:
-        ResetButtonClick();
-        return true;
-    case Qt::Key_A:
-        btRemarkClick();
-        return true;
-    }
-    return false;
 }
 
 void TfrmMain::btHelpClick()

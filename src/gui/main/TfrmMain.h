@@ -27,6 +27,7 @@ class QToolButton;
 class QTreeView;
 class SettingsStore;
 class TfrmSplash;
+class SettingsPopup;
 class TrayIcon;
 
 // The main window: title, button bar, message list and status bar. It holds
@@ -171,18 +172,17 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
     void buildSettingsBar();
     void buildListMenu();
+    void bindKeys();
     void connectTray();
     void run(Command command);
     void exitCommand(bool fromTray);
     void FormCloseQuery();
     void loadWindowValues();
-    bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
     Context m_ctx;
     QPointer<TfrmSplash> m_splash;
@@ -204,7 +204,7 @@ private:
     TrayIcon *m_tray;
     QLabel *m_lblTitle = nullptr;
     MainButtonBar *m_bar = nullptr;
-    QFrame *m_popup1 = nullptr;
+    SettingsPopup *m_popup1 = nullptr;
     MessageListView *m_view = nullptr;
     QMenu *m_popupMenu1 = nullptr;
     QLabel *m_statusPanel1 = nullptr;

@@ -1,0 +1,66 @@
+#include "WhiteList.h"
+
+#include "MarkRun.h"
+#include "MatchText.h"
+#include "TRuleTable.h"
+#include "mail/MessageList.h"
+
+namespace WhiteList {
+
+bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, int &picture)
+{
+    const QString address = MatchText::fold(message.sender);
+    for (int row = 1; row < table.rows(); ++row) {
+        const QString what = table.cell(row, 0);
+        if (what.isEmpty())
+            continue;
+        const QString condition = table.cell(row, 1);
+        const QString pattern = table.cell(row, 2);
+        const bool caseSensitive = table.cell(row, 3) == u"Yes";
+        bool matched = false;
+        if (what == u"Domain name" || what == u"E-mail address" || what == u"Real name") {
+            const QString folded = MatchText::fold(pattern);
+            if (what == u"Domain name")
+                matched = address.endsWith(folded);
+            else if (what == u"E-mail address")
+                matched = address.startsWith(folded);
+            else
+                matched = MatchText::fold(message.realName).startsWith(folded);
+            if (matched)
+                run.why.whyExcept(what, QStringLiteral("Equals"), pattern, false);
+        } else if (what == u"Subject") {
+            matched = MatchText::matchText(condition, message.subject, pattern, caseSensitive);
+            if (matched)
+                run.why.whyExcept(what, condition, pattern, caseSensitive);
+        } else if (what == u"Any Header") {
+            for (const QString &line : message.header.lines()) {
+                if (!MatchText::matchText(condition, line, pattern, caseSensitive))
+                    continue;
+                matched = true;
+                run.why.whyExcept(QStringLiteral("Any Header ") + line, condition, pattern, caseSensitive);
+                if (!run.explain)
+                    break;
+            }
+        } else {
+            QStringView name = QStringView(what).trimmed();
+            if (name.endsWith(u':'))
+                name.chop(1);
+            const QString value = message.header.value(name.trimmed());
+            matched = MatchText::matchText(condition, value, pattern, caseSensitive);
+            if (matched)
+                run.why.whyExcept(what + u' ' + value, condition, pattern, caseSensitive);
+        }
+        if (matched) {
+            if (!run.explain)
+                table.BumpUpGrid(row);
+            // Only a white-list picture: an index of 0 to 2 here would delete
+            // the very mail the row protects.
+            const int index = table.exceptPictureIndex(row);
+            picture = (index >= 3 && index <= 14) ? index : 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace WhiteList

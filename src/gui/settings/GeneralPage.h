@@ -1,0 +1,49 @@
+#pragma once
+
+#include "mailbox/GeneralSettingsFlow.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class DataFolder;
+class GeneralOptions;
+class HelpSystem;
+class MailboxAccounts;
+class Messages;
+class SettingsStore;
+struct GeneralValues;
+
+// What the general settings dialog and its pages work on.
+struct GeneralDialogContext
+{
+    GeneralOptions &options;
+    MailboxAccounts &accounts;
+    SettingsStore &store;
+    Messages &messages;
+    const DataFolder &folder;
+    HelpSystem &help;
+    // Inserts the protective header rule at the top of the header table
+    // and saves the rule tables.
+    GeneralSettingsFlow::AddHeaderRule addHeaderRule = {};
+    // The main window's launch of the mail program and its statistics
+    // window; without them the buttons do nothing.
+    std::function<void()> launchMailer = {};
+    std::function<void()> showStatistics = {};
+};
+
+// One page of the general settings dialog. The dialog moves the models into
+// every page's controls (load) and the controls back into the models
+// (store) as a whole, so a page only knows its own controls.
+class GeneralPage : public QWidget
+{
+    Q_OBJECT
+public:
+    GeneralPage(const GeneralDialogContext &context, const char *objectName, QWidget *parent = nullptr);
+
+    virtual void load(const GeneralValues &values) = 0;
+    virtual void store(GeneralValues &values) const = 0;
+
+protected:
+    const GeneralDialogContext &m_ctx;
+};
