@@ -33,7 +33,7 @@ struct Launch
 {
     double splash = -1; // seconds from launch
     double input = -1;
-    QByteArray report;  // the probe's last line
+    QByteArray report; // the probe's last line
 };
 
 Launch launch(const QString &home, const QProcessEnvironment &base, const QByteArray &mode, int timeoutMs)
@@ -126,12 +126,19 @@ QList<QByteArray> mailbox(int count)
         const QByteArray id = QByteArray::number(n);
         QByteArray m = "Return-Path: <sender" + id + "@example.com>\n";
         for (int hop = 0; hop < 6; ++hop)
-            m += "Received: from relay" + QByteArray::number(hop) + ".example.org (relay.example.org "
-                 "[192.0.2." + QByteArray::number(hop + 1) + "])\n\tby mx.example.net with ESMTP id " +
-                 id + "x" + QByteArray::number(hop) + ";\n\tMon, 1 Jun 2026 10:00:00 +0000\n";
-        m += "From: Sender " + id + " <sender" + id + "@example.com>\nTo: Bob <bob@example.net>\nSubject: "
-             "Ordinary message number " + id + " about the weekly report\nDate: Mon, 1 Jun 2026 10:00:00 "
-             "+0000\nMessage-ID: <" + id + "@example.com>\nX-Mailer: Mailer 1.0\nMIME-Version: 1.0\n"
+            m += "Received: from relay" + QByteArray::number(hop) +
+                 ".example.org (relay.example.org "
+                 "[192.0.2." +
+                 QByteArray::number(hop + 1) + "])\n\tby mx.example.net with ESMTP id " + id + "x" +
+                 QByteArray::number(hop) + ";\n\tMon, 1 Jun 2026 10:00:00 +0000\n";
+        m += "From: Sender " + id + " <sender" + id +
+             "@example.com>\nTo: Bob <bob@example.net>\nSubject: "
+             "Ordinary message number " +
+             id +
+             " about the weekly report\nDate: Mon, 1 Jun 2026 10:00:00 "
+             "+0000\nMessage-ID: <" +
+             id +
+             "@example.com>\nX-Mailer: Mailer 1.0\nMIME-Version: 1.0\n"
              "Content-Type: text/plain; charset=utf-8\n\nA short body.\n";
         out << m;
     }
@@ -141,10 +148,10 @@ QList<QByteArray> mailbox(int count)
 bool addAccount(const QString &home, const DovecotServer &server)
 {
     QProcess cli;
-    cli.start(QStringLiteral(VEXILO_CLI), {QStringLiteral("--home"), home, QStringLiteral("account"),
-                                           QStringLiteral("1"), QStringLiteral("--server"), server.address(),
-                                           QStringLiteral("--user"), server.user(),
-                                           QStringLiteral("--password-stdin")});
+    cli.start(QStringLiteral(VEXILO_CLI),
+              {QStringLiteral("--home"), home, QStringLiteral("account"), QStringLiteral("1"),
+               QStringLiteral("--server"), server.address(), QStringLiteral("--user"), server.user(),
+               QStringLiteral("--password-stdin")});
     cli.write(server.password().toUtf8() + '\n');
     cli.closeWriteChannel();
     return cli.waitForFinished(30000) && cli.exitCode() == 0;
@@ -197,10 +204,10 @@ int main(int argc, char **argv)
     QProcess xserver;
     if (xvfb) {
         // Xvfb picks a free display and tells its number on the given descriptor.
-        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
+        xserver.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
         if (!xserver.waitForReadyRead(10000)) {
             std::fprintf(stderr, "Xvfb did not start\n");
             return 1;

@@ -39,7 +39,8 @@ Pop3HeaderCache::Listing Pop3HeaderCacheFile::read(const QString &path, const QS
     if (QCryptographicHash::hash(body, Hash) != bytes.right(HashSize))
         return {};
 
-    QDataStream in(body.toByteArray());
+    const QByteArray view = QByteArray::fromRawData(body.data(), body.size());
+    QDataStream in(view);
     in.setVersion(StreamVersion);
     quint32 magic = 0, version = 0, count = 0;
     QString key;
@@ -72,21 +73,31 @@ bool Pop3HeaderCacheFile::write(const QString &path, const QString &mailbox,
     // Made private here, and again should someone have opened it up.
     QFile::setPermissions(folder, PrivateFolder);
 
-    QByteArray body;
-    {
-        QDataStream out(&body, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
-        out << Magic << Version << mailbox << quint32(listing.size());
-        for (auto it = listing.cbegin(); it != listing.cend(); ++it)
-            out << it.key() << it.value().size << it.value().truncated << it.value().lines;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // Before any byte of mail goes in.
     file.setPermissions(PrivateFile);
-    file.write(body);
-    file.write(QCryptographicHash::hash(body, Hash));
+    // Written a message at a time, so that the file never sits in memory
+    // beside the headers it holds.
+    QCryptographicHash hash(Hash);
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    auto flush = [&] {
+        hash.addData(chunk);
+        file.write(chunk);
+        chunk.clear();
+        out.device()->seek(0);
+    };
+    out << Magic << Version << mailbox << quint32(listing.size());
+    for (auto it = listing.cbegin(); it != listing.cend(); ++it) {
+        out << it.key() << it.value().size << it.value().truncated << it.value().lines;
+        if (chunk.size() >= 64 * 1024)
+            flush();
+    }
+    flush();
+    file.write(hash.result());
     return file.commit();
 }
 
