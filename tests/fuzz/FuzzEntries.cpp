@@ -1,6 +1,8 @@
 #include "FuzzEntries.h"
 
 #include "FuzzPop3Socket.h"
+#include "activity/ActivityLogReader.h"
+#include "activity/ActivityStats.h"
 #include "classify/Classifier.h"
 #include "classify/IniFile.h"
 #include "classify/KnownSpammerList.h"
@@ -15,6 +17,7 @@
 #include "pop3/TmsRemotePOP.h"
 #include "settings/TTextCipher.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -281,11 +284,38 @@ void pop3(QByteArrayView bytes)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void activity(QByteArrayView bytes)
+{
+    // The US locale reads the 12-hour stamps of old logs; the German one
+    // 24-hour stamps and a day-first date.
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QByteArray data = bytes.toByteArray();
+        QBuffer device(&data);
+        require(device.open(QIODevice::ReadOnly), "buffer opens");
+        LogRecords records;
+        ActivityLogReader reader(locale);
+        require(reader.read(device, data.size(), records) == ActivityLogReader::Status::Ok, "a buffer reads");
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+        StatsFilter all;
+        all.end = now;
+        const ActivityTallies tallies = ActivityStats::compute(records, all, now);
+        require(tallies.checkRows.size() <= records.checks.size(), "no more checks pass than were read");
+        require(tallies.topSenders.size() <= 10 && tallies.topDomains.size() <= 10, "top ten");
+        if (!records.checks.isEmpty()) {
+            StatsFilter one = all;
+            one.mailbox = records.checks.first().mailbox;
+            one.start = QDateTime(QDate(2003, 3, 1), QTime(0, 0));
+            ActivityStats::compute(records, one, now);
+        }
+    }
+}
+
 const QList<Target> &targets()
 {
     static const QList<Target> all{
         {"rules", rules}, {"ini", ini},       {"known", known}, {"header", header},
-        {"body", body},   {"cipher", cipher}, {"pop3", pop3},
+        {"body", body},   {"cipher", cipher}, {"pop3", pop3},   {"activity", activity},
     };
     return all;
 }

@@ -38,5 +38,8 @@ void body(QByteArrayView bytes);
 void cipher(QByteArrayView bytes);
 // A POP3 server's side of a session (FuzzPop3Socket.h).
 void pop3(QByteArrayView bytes);
+// An activity log: read into records under two locales, then every tally
+// of the statistics over them, for all mailboxes and for one.
+void activity(QByteArrayView bytes);
 
 } // namespace FuzzEntries
