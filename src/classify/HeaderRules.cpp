@@ -6,20 +6,18 @@
 #include "mail/MailText.h"
 
 #include <algorithm>
+#include <climits>
 
 using MatchText::Op;
 
 namespace {
 
+const QString Marker = QStringLiteral(" - MailBox #");
+
 Op headerOp(QStringView label)
 {
     const Op op = MatchText::opFromLabel(label);
     return MatchText::needsPattern(op) ? op : Op::None;
-}
-
-bool isHeaderSpecial(QStringView what)
-{
-    return what == u"To does not contain" || what == u"Sender";
 }
 
 // needle occurs in hay, ignoring case; an empty needle occurs nowhere.
@@ -28,7 +26,33 @@ bool holds(const QString &hay, const QString &needle)
     return !needle.isEmpty() && MatchText::fold(hay).contains(MatchText::fold(needle));
 }
 
+// "address - MailBox #N": the address and N, or -1 when the text names no
+// mailbox (such a row applies nowhere).
+int rowMailbox(const QString &second, QString &address)
+{
+    const qsizetype at = second.lastIndexOf(Marker);
+    bool ok = false;
+    const int number = at < 0 ? 0 : QStringView(second).mid(at + Marker.size()).trimmed().toInt(&ok);
+    if (!ok || number < 1)
+        return -1;
+    address = second.left(at);
+    return number;
+}
+
 } // namespace
+
+HeaderRules::Values HeaderRules::readValues(const HeaderBlock &header)
+{
+    Values v;
+    v.to = header.value(u"To");
+    v.rcpt = header.value(u"X-Rcpt-To");
+    v.replyTo = header.value(u"Reply-to");
+    v.fromAddress = MailText::splitAddress(header.value(u"From")).address;
+    v.toAddress = MailText::splitAddress(v.to).address;
+    v.foldedTo = MatchText::fold(v.to);
+    v.foldedRcpt = MatchText::fold(v.rcpt);
+    return v;
+}
 
 void HeaderRules::ensureCompiled()
 {
@@ -39,27 +63,119 @@ void HeaderRules::ensureCompiled()
     m_special.clear();
     m_index = RuleIndex();
     for (int row = 1; row < m_table.rows() && !m_table.cell(row, 1).isEmpty(); ++row) {
-        const QString what = m_table.cell(row, 1);
-        const bool cs = m_table.cell(row, 3) == u"Yes";
-        m_rules.push_back({what, m_table.cell(row, 2), cs, m_table.cell(row, 4) == u"Yes"});
-        if (isHeaderSpecial(what))
+        Rule r;
+        r.what = m_table.cell(row, 1);
+        r.pattern = m_table.cell(row, 2);
+        r.caseSensitive = m_table.cell(row, 3) == u"Yes";
+        r.isDelete = m_table.cell(row, 4) == u"Yes";
+        if (r.what == u"To does not contain") {
+            r.kind = Kind::ToNotContain;
+            QString address;
+            r.mailbox = rowMailbox(r.pattern, address);
+            r.pattern = address;
+        } else if (r.what == u"Sender") {
+            r.kind = r.pattern == u"does not match Reply-to" ? Kind::SenderReply : Kind::SenderTo;
+        } else {
+            m_index.add(row, headerOp(r.what), r.pattern, r.caseSensitive);
+        }
+        if (r.kind != Kind::Operator)
             m_special.push_back(row);
-        else
-            m_index.add(row, headerOp(what), m_table.cell(row, 2), cs);
+        m_rules.push_back(std::move(r));
     }
-    m_index.build();
+    // Every header line goes through this automaton: full rows for more states.
+    m_index.build(size_t(1) << 15);
+}
+
+void HeaderRules::findMatches(const HeaderBlock &header, int mailbox)
+{
+    m_found.clear();
+    m_values.reset();
+    const QStringList &lines = header.lines();
+    if (!m_index.isEmpty()) {
+        for (int i = 0; i < lines.size(); ++i)
+            m_index.scan(lines.at(i), lines.at(i), [this, i](int row) { m_found.emplace_back(row, i); });
+    }
+    if (m_special.empty())
+        return;
+    m_values = readValues(header);
+    const Values &v = *m_values;
+    for (int row : m_special) {
+        const Rule &r = m_rules[size_t(row)];
+        switch (r.kind) {
+        case Kind::ToNotContain: {
+            if (r.mailbox != mailbox)
+                break;
+            const QString address = MatchText::fold(r.pattern);
+            if (!v.to.isEmpty() && !v.foldedTo.contains(address))
+                m_found.emplace_back(row, 0);
+            if (!v.rcpt.isEmpty() && !v.foldedRcpt.contains(address))
+                m_found.emplace_back(row, 1);
+            break;
+        }
+        case Kind::SenderReply:
+            if (!v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo))
+                m_found.emplace_back(row, 0);
+            break;
+        case Kind::SenderTo:
+            if (!v.toAddress.isEmpty() &&
+                (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress)))
+                m_found.emplace_back(row, 0);
+            break;
+        case Kind::Operator:
+            break;
+        }
+    }
+}
+
+RuleMatch HeaderRules::reported(int row, int seq, const Values &v) const
+{
+    const Rule &r = m_rules[size_t(row)];
+    const QString header = QStringLiteral("Header");
+    switch (r.kind) {
+    case Kind::ToNotContain:
+        if (seq == 0)
+            return {row,
+                    seq,
+                    r.isDelete,
+                    QStringLiteral("Header \"") + v.to + u'"',
+                    QStringLiteral("To does not contain"),
+                    r.pattern,
+                    r.caseSensitive};
+        return {row,
+                seq,
+                r.isDelete,
+                QStringLiteral("Header \"") + v.rcpt + u'"',
+                QStringLiteral("X-Rctp-To does not contain"),
+                r.pattern,
+                r.caseSensitive};
+    case Kind::SenderReply:
+        return {row,
+                seq,
+                r.isDelete,
+                header,
+                QStringLiteral("Sender"),
+                v.replyTo + QStringLiteral(" does not match Reply-to ") + v.fromAddress,
+                r.caseSensitive};
+    case Kind::SenderTo:
+        return {row,
+                seq,
+                r.isDelete,
+                header,
+                QStringLiteral("Sender"),
+                v.toAddress + QStringLiteral(" equals To field ") + v.fromAddress,
+                r.caseSensitive};
+    case Kind::Operator:
+        break;
+    }
+    return {row, seq, r.isDelete, header, r.what, r.pattern, r.caseSensitive};
 }
 
 void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, std::optional<Values> &values,
-                             std::vector<RuleMatch> &matches, bool operatorRows) const
+                             std::vector<RuleMatch> &matches) const
 {
     const auto value = [&]() -> const Values & {
-        if (!values) {
-            const QString to = header.value(u"To");
-            values = Values{to, header.value(u"X-Rcpt-To"), header.value(u"Reply-to"),
-                            MailText::splitAddress(header.value(u"From")).address,
-                            MailText::splitAddress(to).address};
-        }
+        if (!values)
+            values = readValues(header);
         return *values;
     };
     const QString what = m_table.cell(row, 1);
@@ -67,14 +183,9 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
     const bool caseSensitive = m_table.cell(row, 3) == u"Yes";
     const bool isDelete = m_table.cell(row, 4) == u"Yes";
     if (what == u"To does not contain") {
-        // "address - MailBox #N"; a row without a mailbox number applies nowhere.
-        static const QString marker = QStringLiteral(" - MailBox #");
-        const qsizetype at = second.lastIndexOf(marker);
-        bool ok = false;
-        const int number = at < 0 ? 0 : QStringView(second).mid(at + marker.size()).trimmed().toInt(&ok);
-        if (!ok || number < 1 || number != mailbox)
+        QString address;
+        if (rowMailbox(second, address) != mailbox)
             return;
-        const QString address = second.left(at);
         const QString &to = value().to;
         if (!to.isEmpty() && !MatchText::fold(to).contains(MatchText::fold(address)))
             matches.push_back({row, 0, isDelete, QStringLiteral("Header \"") + to + u'"',
@@ -101,8 +212,6 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
         }
         return;
     }
-    if (!operatorRows)
-        return;
     const Op op = headerOp(what);
     if (op == Op::None)
         return;
@@ -116,43 +225,48 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
 MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header, int mailbox, bool useIndex)
 {
     MarkOutcome outcome;
-    std::vector<RuleMatch> matches;
-    std::optional<Values> values;
-    if (useIndex) {
-        ensureCompiled();
-        const QStringList &lines = header.lines();
-        if (!m_index.isEmpty()) {
-            std::vector<int> rows;
-            for (int i = 0; i < lines.size(); ++i) {
-                rows.clear();
-                m_index.query(lines.at(i), lines.at(i), rows);
-                for (int row : rows) {
-                    const Rule &r = m_rules[size_t(row)];
-                    matches.push_back(
-                        {row, i, r.isDelete, QStringLiteral("Header"), r.what, r.pattern, r.caseSensitive});
-                }
-            }
-        }
-        for (int row : m_special)
-            rowMatches(row, header, mailbox, values, matches, false);
-        std::sort(matches.begin(), matches.end(), [](const RuleMatch &a, const RuleMatch &b) {
-            return a.row != b.row ? a.row < b.row : a.seq < b.seq;
-        });
-        for (const RuleMatch &match : matches) {
-            if (MarkSteps::onMatch(run, m_table, match, outcome))
+    if (!useIndex) {
+        std::vector<RuleMatch> matches;
+        std::optional<Values> values;
+        for (int row = 1; row < m_table.rows(); ++row) {
+            if (m_table.cell(row, 1).isEmpty())
                 break;
+            matches.clear();
+            rowMatches(row, header, mailbox, values, matches);
+            for (const RuleMatch &match : matches) {
+                if (MarkSteps::onMatch(run, m_table, match, outcome))
+                    return outcome;
+            }
         }
         return outcome;
     }
-    for (int row = 1; row < m_table.rows(); ++row) {
-        if (m_table.cell(row, 1).isEmpty())
-            break;
-        matches.clear();
-        rowMatches(row, header, mailbox, values, matches, true);
-        for (const RuleMatch &match : matches) {
-            if (MarkSteps::onMatch(run, m_table, match, outcome))
-                return outcome;
-        }
+
+    ensureCompiled();
+    findMatches(header, mailbox);
+    if (m_found.empty())
+        return outcome;
+    if (run.explain) {
+        // Every match is reported, in row order and within a row in header order.
+        std::sort(m_found.begin(), m_found.end());
+        const Values values = m_values ? *m_values : Values();
+        for (const auto &[row, seq] : m_found)
+            MarkSteps::onMatch(run, m_table, reported(row, seq, values), outcome);
+        return outcome;
     }
+    // The scan in row order would end at the first match of the first delete
+    // row: the matches of earlier rows count, and that one.
+    int stop = INT_MAX;
+    for (const auto &[row, seq] : m_found) {
+        if (m_rules[size_t(row)].isDelete)
+            stop = std::min(stop, row);
+    }
+    for (const auto &[row, seq] : m_found) {
+        if (row < stop)
+            m_table.BumpUpGrid(row);
+    }
+    if (stop != INT_MAX)
+        m_table.BumpUpGrid(stop);
+    outcome.matched = true;
+    outcome.isDelete = stop != INT_MAX;
     return outcome;
 }

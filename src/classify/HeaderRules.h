@@ -24,9 +24,12 @@ public:
     MarkOutcome qMarkThisHeader(MarkRun &run, const HeaderBlock &header, int mailbox, bool useIndex);
 
 private:
+    enum class Kind { Operator, ToNotContain, SenderReply, SenderTo };
     struct Rule
     {
-        QString what, pattern;
+        Kind kind = Kind::Operator;
+        QString what, pattern; // for "To does not contain" the address alone
+        int mailbox = -1;      // "To does not contain": the row's mailbox, -1 for none
         bool caseSensitive = false;
         bool isDelete = false;
     };
@@ -35,16 +38,22 @@ private:
     struct Values
     {
         QString to, rcpt, replyTo, fromAddress, toAddress;
+        QString foldedTo, foldedRcpt;
     };
+    static Values readValues(const HeaderBlock &header);
     void ensureCompiled();
-    // The matches of one row, appended in their order. Operator rows only when
-    // operatorRows; the index finds those otherwise.
+    // The plain scan: the matches of one row, appended in their order.
     void rowMatches(int row, const HeaderBlock &header, int mailbox, std::optional<Values> &values,
-                    std::vector<RuleMatch> &matches, bool operatorRows) const;
+                    std::vector<RuleMatch> &matches) const;
+    // The indexed scan: each match as its row and its order in the row.
+    void findMatches(const HeaderBlock &header, int mailbox);
+    RuleMatch reported(int row, int seq, const Values &values) const;
 
     TRuleTable &m_table;
     quint64 m_version = ~quint64(0);
-    std::vector<Rule> m_rules; // by row
-    RuleIndex m_index;
+    std::vector<Rule> m_rules;  // by row
+    RuleIndex m_index;          // the operator rows
     std::vector<int> m_special; // rows of the special kinds
+    std::vector<std::pair<int, int>> m_found;
+    std::optional<Values> m_values;
 };

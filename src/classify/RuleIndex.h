@@ -1,21 +1,22 @@
 #pragma once
 
+#include "FoldedAutomaton.h"
 #include "MatchText.h"
 
-#include <QHash>
 #include <QString>
 
-#include <bitset>
-#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // Finds every rule of a set that holds for a text in one pass over the text,
-// in place of testing the rules one by one: an automaton for "Contains",
-// word, whole-text, prefix and suffix tables for the other pattern operators,
-// one test per structural operator. It answers exactly what MatchText gives
-// for each rule; the order of the rules is the caller's business.
+// in place of testing the rules one by one. Every pattern operator is an
+// occurrence of its pattern in the folded text, placed where the operator
+// wants it: anywhere ("Contains"), between word delimiters ("Contains (whole
+// word)"), at the start, at the end, or both ("Equals"); one automaton finds
+// all the occurrences, and a case-sensitive rule checks its occurrence
+// against the raw text. The structural operators are one test each. It
+// answers exactly what MatchText gives for each rule; the order of the rules
+// is the caller's business.
 class RuleIndex
 {
 public:
@@ -24,79 +25,112 @@ public:
     RuleIndex(RuleIndex &&) noexcept;
     RuleIndex &operator=(RuleIndex &&) noexcept;
 
-    // Rules are numbered by the caller; each id once.
+    // Rules are numbered by the caller, from 0 up; each id once.
     void add(int id, MatchText::Op op, const QString &pattern, bool caseSensitive);
-    // Call after the last add.
-    void build();
+    // Call after the last add. denseCells bounds the automaton's full rows
+    // (see FoldedAutomaton): more for an index that scans much text.
+    void build(size_t denseCells = size_t(1) << 13);
     bool isEmpty() const { return m_ids == 0; }
 
-    // Appends the ids of the rules that hold, each once, in no given order.
+    // Calls found(id) once for every rule that holds, in no given order.
     // "Is blank" examines text, the other structural operators structText.
-    void query(QStringView text, QStringView structText, std::vector<int> &out) const;
+    template <typename F> void scan(QStringView text, QStringView structText, F &&found) const
+    {
+        if (m_ids == 0)
+            return;
+        nextStamp();
+        const auto once = [&](int id) {
+            if (m_seen[size_t(id)] != m_stamp) {
+                m_seen[size_t(id)] = m_stamp;
+                found(id);
+            }
+        };
+        for (int id : m_everyText)
+            once(id);
+        if (text.isEmpty()) {
+            for (int id : m_emptyText)
+                once(id);
+        } else if (!m_automaton.isEmpty()) {
+            const qsizetype size = text.size();
+            m_automaton.scan(text, [&](int pattern, qsizetype end) {
+                const qsizetype start = end - m_automaton.patternLength(pattern);
+                const Entry *e = m_entries.data() + m_firstEntry[size_t(pattern)];
+                const Entry *last = m_entries.data() + m_firstEntry[size_t(pattern) + 1];
+                for (; e != last; ++e) {
+                    if (m_seen[size_t(e->id)] == m_stamp || !placed(*e, text, start, end, size))
+                        continue;
+                    if (e->caseSensitive &&
+                        text.mid(start, end - start) != QStringView(m_raw[size_t(e->raw)]))
+                        continue;
+                    once(e->id);
+                }
+            });
+        }
+        for (const auto &[pattern, rule] : m_long) {
+            if (MatchText::matchOp(rule.op, text, pattern, rule.caseSensitive))
+                once(rule.id);
+        }
+        for (const auto &[op, ids] : m_structural) {
+            if (MatchText::matchStructural(op, op == MatchText::Op::IsBlank ? text : structText)) {
+                for (int id : ids)
+                    once(id);
+            }
+        }
+    }
+    // The same, appending the ids to out.
+    void query(QStringView text, QStringView structText, std::vector<int> &out) const
+    {
+        scan(text, structText, [&out](int id) { out.push_back(id); });
+    }
 
 private:
-    class Automaton;
-    // Looked up by views of the text, so no lookup builds a string.
-    struct ViewHash
+    // One rule on one automaton pattern.
+    struct Entry
     {
-        using is_transparent = void;
-        // FNV-1a: the keys are short, and most lookups miss.
-        size_t operator()(QStringView v) const noexcept
-        {
-            size_t h = 14695981039346656037ull;
-            for (const QChar c : v)
-                h = (h ^ c.unicode()) * 1099511628211ull;
-            return h;
-        }
+        int id = 0;
+        MatchText::Op op = MatchText::Op::None;
+        bool caseSensitive = false;
+        int raw = -1; // the unfolded pattern in m_raw, for case-sensitive rules
     };
-    struct ViewEqual
+    static bool placed(const Entry &e, QStringView text, qsizetype start, qsizetype end, qsizetype size)
     {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-    using Table = std::unordered_map<QString, std::vector<int>, ViewHash, ViewEqual>;
-    // The patterns of one length for "Starts with" or "Ends with". Every
-    // header line asks every length, and nearly every ask misses: a bit per
-    // first and last character answers most of them without hashing.
-    struct LengthTable
-    {
-        Table patterns;
-        std::bitset<4096> ends;
-        static size_t bit(QStringView v)
-        {
-            return ((v.front().unicode() & 63u) << 6) | (v.back().unicode() & 63u);
+        switch (e.op) {
+        case MatchText::Op::Contains:
+            return true;
+        case MatchText::Op::StartsWith:
+            return start == 0;
+        case MatchText::Op::EndsWith:
+            return end == size;
+        case MatchText::Op::Equals:
+            return start == 0 && end == size;
+        case MatchText::Op::ContainsWord:
+            return (start == 0 || MatchText::isWordDelimiter(text[start - 1])) &&
+                   (end == size || MatchText::isWordDelimiter(text[end]));
+        default:
+            return false;
         }
-        void add(const QString &pattern, int id)
-        {
-            if (!pattern.isEmpty())
-                ends.set(bit(pattern));
-            patterns[pattern].push_back(id);
-        }
-        const std::vector<int> *find(QStringView v) const
-        {
-            if (!v.isEmpty() && !ends.test(bit(v)))
-                return nullptr;
-            const auto it = patterns.find(v);
-            return it == patterns.end() ? nullptr : &it->second;
-        }
-    };
-    // The automaton takes a node per character of a pattern: a pattern
-    // longer than this (a damaged file's megabyte line) is searched for
-    // directly instead.
-    static constexpr qsizetype LongPattern = 1024;
-    struct Side
-    {
-        std::unique_ptr<Automaton> contains;
-        std::vector<std::pair<QString, int>> longContains;
-        Table words;
-        Table equals;
-        std::map<qsizetype, LengthTable> prefixes;
-        std::map<qsizetype, LengthTable> suffixes;
-    };
-    void querySide(const Side &side, QStringView text, std::vector<int> &out) const;
-    void push(const std::vector<int> &ids, std::vector<int> &out) const;
+    }
+    void nextStamp() const;
 
-    Side m_sides[2]; // 0 case-insensitive (folded patterns), 1 case-sensitive
+    // The automaton takes a state per character of a pattern: a pattern
+    // longer than this (a damaged file's megabyte line) is tested directly
+    // instead.
+    static constexpr qsizetype LongPattern = 1024;
+    struct LongRule
+    {
+        int id;
+        MatchText::Op op;
+        bool caseSensitive;
+    };
+
+    FoldedAutomaton m_automaton;
+    std::vector<std::pair<int, Entry>> m_adding; // by pattern, until build
+    std::vector<int> m_firstEntry;               // by pattern: its entries in m_entries
+    std::vector<Entry> m_entries;
+    std::vector<QString> m_raw;
+    std::vector<int> m_everyText; // "Starts with" and "Ends with" an empty pattern
+    std::vector<int> m_emptyText; // "Equals" an empty pattern
+    std::vector<std::pair<QString, LongRule>> m_long;
     std::vector<std::pair<MatchText::Op, std::vector<int>>> m_structural;
     int m_ids = 0;
     int m_maxId = -1;

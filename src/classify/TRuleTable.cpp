@@ -64,6 +64,8 @@ QString TRuleTable::cell(int row, int col) const
 {
     if (row < 0 || row >= rows() || col < 0 || col >= cols())
         return {};
+    if (col == hitsColumn() && hasPendingHits(row))
+        return hitsText(row);
     return m_cells.at(row).value(col);
 }
 
@@ -71,11 +73,57 @@ QStringList TRuleTable::rowCells(int row) const
 {
     QStringList cells = m_cells.value(row);
     cells.resize(cols());
+    if (hasPendingHits(row) && hitsColumn() < cols())
+        cells[hitsColumn()] = hitsText(row);
     return cells;
+}
+
+QString TRuleTable::hitsText(int row) const
+{
+    bool ok = false;
+    const qlonglong count = m_cells.at(row).value(hitsColumn()).toLongLong(&ok);
+    return QString::number((ok ? count : 0) + m_pendingHits[size_t(row)]);
+}
+
+void TRuleTable::addHits(int row, qint64 n)
+{
+    if (row < 1 || row >= rows() || hitsColumn() >= cols())
+        return;
+    if (m_pendingHits.empty())
+        m_pendingHits.assign(size_t(rows()), 0);
+    m_pendingHits[size_t(row)] += n;
+    if (!m_writeQueued) {
+        m_writeQueued = true;
+        QMetaObject::invokeMethod(this, &TRuleTable::writeHits, Qt::QueuedConnection);
+    }
+}
+
+void TRuleTable::writeHits()
+{
+    m_writeQueued = false;
+    if (m_pendingHits.empty())
+        return;
+    const int col = hitsColumn();
+    int first = rows(), last = 0;
+    for (int row = 1; row < rows(); ++row) {
+        if (!m_pendingHits[size_t(row)])
+            continue;
+        const QString text = hitsText(row);
+        QStringList &cells = m_cells[row];
+        if (cells.size() <= col)
+            cells.resize(cols());
+        cells[col] = text;
+        first = qMin(first, row);
+        last = row;
+    }
+    m_pendingHits.clear();
+    if (first <= last)
+        Q_EMIT dataChanged(index(first - 1, col), index(last - 1, col));
 }
 
 void TRuleTable::setCell(int row, int col, const QString &text)
 {
+    writeHits();
     if (row < 0 || row >= rows() || col < 0 || col >= cols() || cell(row, col) == text)
         return;
     QStringList &cells = m_cells[row];
@@ -123,6 +171,7 @@ int TRuleTable::exceptPictureIndex(int row) const
 
 void TRuleTable::setSize(int newCols, int newRows)
 {
+    writeHits();
     newCols = qMax(1, newCols);
     newRows = qMax(2, newRows);
     beginResetModel();
@@ -139,6 +188,7 @@ void TRuleTable::setSize(int newCols, int newRows)
 
 void TRuleTable::insertRuleRow(int row)
 {
+    writeHits();
     row = qBound(1, row, rows());
     beginInsertRows({}, row - 1, row - 1);
     m_cells.insert(row, QStringList());
@@ -149,6 +199,7 @@ void TRuleTable::insertRuleRow(int row)
 
 void TRuleTable::removeRuleRow(int row)
 {
+    writeHits();
     if (row < 1 || row >= rows())
         return;
     if (rows() == 2) {
@@ -164,6 +215,7 @@ void TRuleTable::removeRuleRow(int row)
 
 void TRuleTable::clearRules()
 {
+    writeHits();
     beginResetModel();
     m_cells.resize(2);
     m_pictures.resize(2);
@@ -175,7 +227,7 @@ void TRuleTable::clearRules()
 
 bool TRuleTable::isEmptyRuleRow(int row) const
 {
-    if (row < 1 || row >= rows())
+    if (row < 1 || row >= rows() || hasPendingHits(row))
         return false;
     const QStringList &cells = m_cells.at(row);
     for (int c = 0; c < cells.size(); ++c) {
@@ -250,16 +302,6 @@ void TRuleTable::dropEmptyRuleRows()
     }
 }
 
-void TRuleTable::BumpUpGrid(int row)
-{
-    if (row < 1 || row >= rows())
-        return;
-    const int col = hitsColumn();
-    bool ok = false;
-    const qlonglong count = cell(row, col).toLongLong(&ok);
-    setCell(row, col, QString::number((ok ? count : 0) + 1));
-}
-
 void TRuleTable::SetGridHeadings()
 {
     static const char *const subject[] = {"", "What", "Matches", "Case", "Del?", "Hits"};
@@ -320,6 +362,7 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
         }
     }
 
+    writeHits();
     beginResetModel();
     m_cells = std::move(cells);
     m_widths = std::move(widths);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <vector>
+
 // One rule table: a rectangle of text cells, row 0 the headings, rules from
 // row 1 down, and for each rule row the picture the table shows for it. The
 // table is also an item model for a table view: model row r is table row
@@ -83,7 +85,12 @@ public:
     void dropEmptyRuleRows();
 
     // Adds one to the row's hit count; a count that is not a number counts as 0.
-    void BumpUpGrid(int row);
+    void BumpUpGrid(int row) { addHits(row, 1); }
+    // Adds n. The marking counts thousands of hits a second: they are kept as
+    // numbers, read back through cell() at once, and written into the cells
+    // (with one change signal for views) when control returns to the event
+    // loop or before the table changes otherwise.
+    void addHits(int row, qint64 n);
 
     // Row 0's headings.
     void SetGridHeadings();
@@ -109,6 +116,15 @@ public:
 
 private:
     void touchRules() { ++m_ruleVersion; }
+    bool hasPendingHits(int row) const
+    {
+        return !m_pendingHits.empty() && size_t(row) < m_pendingHits.size() &&
+               m_pendingHits[size_t(row)] != 0;
+    }
+    // The hits cell of a row with its pending hits added.
+    QString hitsText(int row) const;
+    // Writes the pending hits into the cells.
+    void writeHits();
     void fillRow(int row, const QStringList &cells);
 
     Kind m_kind;
@@ -118,6 +134,8 @@ private:
     QList<int> m_widths;
     QList<int> m_pictures;
     quint64 m_ruleVersion = 0;
+    std::vector<qint64> m_pendingHits; // by row; empty when there are none
+    bool m_writeQueued = false;
     mutable quint64 m_whatVersion = ~quint64(0);
     mutable int m_firstWithoutWhat = 0;
 };

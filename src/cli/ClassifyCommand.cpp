@@ -12,16 +12,88 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace ClassifyCommand {
 
 namespace {
 
-struct MessageFile
+// More than a header block ever keeps, so the cut never shows.
+constexpr qsizetype HeaderBytesKept = 4 * 1024 * 1024;
+
+// Finds where the header ends, block by block: just past the line end of the
+// first empty line (a bare LF, or CR LF).
+class HeaderEnd
 {
-    QString path;
-    QByteArray bytes;
+public:
+    // The index in data just past the end, or -1 when the header goes on.
+    qsizetype feed(const char *data, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (i < n) {
+            if (m_state == Inside) {
+                const void *lf = std::memchr(data + i, '\n', size_t(n - i));
+                if (!lf)
+                    return -1;
+                i = static_cast<const char *>(lf) - data + 1;
+                m_state = LineStart;
+                continue;
+            }
+            const char c = data[i++];
+            if (c == '\n')
+                return i;
+            m_state = (m_state == LineStart && c == '\r') ? AfterCr : Inside;
+        }
+        return -1;
+    }
+
+private:
+    enum { Inside, LineStart, AfterCr } m_state = LineStart;
 };
+
+} // namespace
+
+bool readMessageFile(const QString &path, MessageFile &message, QString &error)
+{
+    constexpr qint64 BlockSize = 64 * 1024;
+    const std::unique_ptr<char[]> block(new char[BlockSize]);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    message = {};
+    HeaderEnd headerEnd;
+    bool inHeader = true;
+    char previous = 0;
+    for (;;) {
+        const qint64 n = file.read(block.get(), BlockSize);
+        if (n < 0) {
+            error = file.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        const char *data = block.get();
+        if (inHeader) {
+            const qsizetype end = headerEnd.feed(data, qsizetype(n));
+            const qsizetype take = end >= 0 ? end : qsizetype(n);
+            message.header.append(data, std::min(take, HeaderBytesKept - message.header.size()));
+            inHeader = end < 0 && message.header.size() < HeaderBytesKept;
+        }
+        message.listedSize += n;
+        for (const char *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(n))); lf;
+             lf = static_cast<const char *>(std::memchr(lf + 1, '\n', size_t(data + n - lf - 1)))) {
+            if ((lf == data ? previous : lf[-1]) != '\r')
+                ++message.listedSize;
+        }
+        previous = data[n - 1];
+    }
+    return true;
+}
+
+namespace {
 
 int wrongUsage(QTextStream &err, const QString &problem)
 {
@@ -123,16 +195,18 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     Classifier &classifier = rules.classifier;
     classifier.setMailboxNumber(mailbox);
 
+    // As a mailbox check does: each message as it arrives, then all once more.
     int status = 0;
-    QList<MessageFile> files;
     auto readFile = [&](const QString &path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            err << "vexilo-cli: cannot read " << path << ": " << file.errorString() << '\n';
+        MessageFile message;
+        QString error;
+        if (!readMessageFile(path, message, error)) {
+            err << "vexilo-cli: cannot read " << path << ": " << error << '\n';
             status = 1;
             return;
         }
-        files << MessageFile{path, file.readAll()};
+        list.append(MessageRow::fromHeader(HeaderBlock::fromMessage(message.header), message.listedSize));
+        classifier.MarkForDeletion(list.count() - 1);
     };
     for (const QString &path : paths) {
         const QFileInfo info(path);
@@ -142,12 +216,6 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
         } else {
             readFile(path);
         }
-    }
-
-    // As a mailbox check does: each message as it arrives, then all once more.
-    for (const MessageFile &file : files) {
-        list.append(MessageRow::fromHeader(HeaderBlock::fromMessage(file.bytes), listedSize(file.bytes)));
-        classifier.MarkForDeletion(list.count() - 1);
     }
     classifier.MarkForDeletion(-1);
     if (classifier.isBusy()) {

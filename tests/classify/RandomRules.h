@@ -4,6 +4,7 @@
 // the indexed marking with the plain scan, and for the benchmark.
 
 #include "classify/KnownSpammerList.h"
+#include "classify/MatchText.h"
 #include "classify/SpamSettings.h"
 #include "mail/MessageList.h"
 
@@ -113,6 +114,110 @@ public:
         }
     }
 
+    // Rules made from the messages' own subjects, senders and header lines,
+    // as a user's rules grow from the mail they get: every operator and the
+    // special header rows, most rules question rules, the delete rules on
+    // patterns that are rare (a whole line, subject or address of one
+    // message). Patterns overlap, share prefixes, end words, differ in case
+    // and hold characters outside ASCII; a few are empty or too long for the
+    // automaton.
+    void fillTablesFromMessages(SpamSettings &settings, const QList<MessageRow> &messages)
+    {
+        static const char *const textOps[] = {"Contains", "Contains (whole word)", "Equals", "Starts with",
+                                              "Ends with"};
+        static const char *const subjectOps[] = {"Is blank", "Is UPPERCASE", "Contains >= 3 spaces"};
+        static const char *const senderOps[] = {"Is blank", "Is UPPERCASE", "All numeric", "50% numeric",
+                                                "First char numeric"};
+        static const char *const whats[] = {"E-mail address", "Domain name", "Real name"};
+        const auto message = [&]() -> const MessageRow & { return messages.at(pick(int(messages.size()))); };
+        const auto piece = [this](const QString &text) {
+            // A word, a run of words, a cut word or the whole text.
+            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+            if (words.isEmpty() || pick(6) == 0)
+                return text;
+            const int first = pick(int(words.size()));
+            QString p = words.mid(first, 1 + pick(3)).join(u' ');
+            if (pick(5) == 0)
+                p = p.left(1 + pick(int(p.size())));
+            return p;
+        };
+        const auto delCell = [this](bool rare) {
+            return rare && pick(m_sizes.deleteOneIn) == 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+        };
+        const auto caseOf = [this](QString p, QString &caseCell) {
+            caseCell = pick(3) == 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+            if (pick(4) == 0)
+                p = pick(2) ? p.toUpper() : p.toLower();
+            return p;
+        };
+        TRuleTable &subject = settings.gridSubject();
+        for (int i = 0; i < m_sizes.subjectRules; ++i) {
+            if (pick(25) == 0) {
+                subject.appendRule({QString(), QLatin1String(subjectOps[pick(3)]), QString(), QString(),
+                                    QStringLiteral("No"), QStringLiteral("0")});
+                continue;
+            }
+            const int op = pick(5);
+            const QString text = message().subject;
+            QString caseCell;
+            const QString pattern = caseOf(op == 2 ? text : piece(text), caseCell);
+            subject.appendRule({QString(), QLatin1String(textOps[op]), pattern, caseCell, delCell(op == 2),
+                                QStringLiteral("0")});
+        }
+        TRuleTable &from = settings.gridFrom();
+        for (int i = 0; i < m_sizes.senderRules; ++i) {
+            const int what = pick(3);
+            if (pick(15) == 0) {
+                from.appendRule({QString(), QLatin1String(whats[what]), QLatin1String(senderOps[pick(5)]),
+                                 QString(), QStringLiteral("No"), QStringLiteral("0")});
+                continue;
+            }
+            const MessageRow &m = message();
+            const QString text =
+                what == 2 ? m.realName : (what == 1 ? MatchText::shortDomain(m.sender) : m.sender);
+            const int op = pick(5);
+            QString pattern = op == 2 ? text : piece(text);
+            if (what == 0 && op != 2 && pick(2))
+                pattern = pattern.left(1 + pick(int(qMax<qsizetype>(pattern.size(), 1))));
+            from.appendRule({QString(), QLatin1String(whats[what]), QLatin1String(textOps[op]),
+                             pick(4) == 0 ? pattern.toUpper() : pattern, delCell(op == 2),
+                             QStringLiteral("0")});
+        }
+        TRuleTable &header = settings.gridHeader();
+        for (int i = 0; i < m_sizes.headerRules; ++i) {
+            const int kind = pick(50);
+            if (kind == 0) {
+                header.appendRule({QString(), "Sender", "does not match Reply-to", "No", "No", "0"});
+                continue;
+            }
+            if (kind == 1) {
+                header.appendRule({QString(), "Sender", "equals To field", "No", "No", "0"});
+                continue;
+            }
+            const QStringList &lines = message().header.lines();
+            const QString line = lines.at(pick(int(lines.size())));
+            if (kind == 2) {
+                header.appendRule({QString(), "To does not contain",
+                                   piece(line) + " - MailBox #" + QString::number(pick(3)), "No", "No", "0"});
+                continue;
+            }
+            const int op = pick(5);
+            QString pattern;
+            if (op == 2)
+                pattern = line;
+            else if (op == 3)
+                pattern = line.left(pick(int(line.size()) + 1));
+            else if (op == 4)
+                pattern = line.right(pick(int(line.size()) + 1));
+            else
+                pattern = piece(line);
+            QString caseCell;
+            pattern = caseOf(pattern, caseCell);
+            header.appendRule(
+                {QString(), QLatin1String(textOps[op]), pattern, caseCell, delCell(op == 2), "0"});
+        }
+    }
+
     QStringList knownEntries()
     {
         QStringList entries;
@@ -143,6 +248,8 @@ public:
         lines << "X-Mailer: " + word() + " " + QString::number(pick(10));
         lines << "MIME-Version: 1.0"
               << "Content-Type: text/plain; charset=us-ascii";
+        if (pick(30) == 0) // longer than a pattern the automaton takes
+            lines << "X-Long: " + QString(1100, u'x') + word();
         return MessageRow::fromHeader(HeaderBlock(lines), 200 + pick(40000));
     }
 

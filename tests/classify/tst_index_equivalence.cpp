@@ -19,13 +19,23 @@ namespace {
 
 struct Setup
 {
-    explicit Setup(quint32 seed, const RandomRules::Sizes &sizes) : settings(dir.path())
+    Setup(quint32 seed, const RandomRules::Sizes &sizes, bool fromMessages) : settings(dir.path())
     {
         RandomRules::Generator gen(seed, sizes);
-        gen.fillTables(settings);
-        known.setEntries(gen.knownEntries());
-        for (int i = 0; i < sizes.messages; ++i)
-            list.append(gen.message());
+        if (fromMessages) {
+            QList<MessageRow> rows;
+            for (int i = 0; i < sizes.messages; ++i)
+                rows << gen.message();
+            gen.fillTablesFromMessages(settings, rows);
+            known.setEntries(gen.knownEntries());
+            for (const MessageRow &row : std::as_const(rows))
+                list.append(row);
+        } else {
+            gen.fillTables(settings);
+            known.setEntries(gen.knownEntries());
+            for (int i = 0; i < sizes.messages; ++i)
+                list.append(gen.message());
+        }
         TSpamOptions o;
         o.smallerOn = true;
         o.smallerNum = 400;
@@ -55,9 +65,15 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("vocabulary");
     QTest::addColumn<int>("mailbox");
-    QTest::newRow("few words, many matches") << 1u << 40 << 1;
-    QTest::newRow("some words") << 2u << 150 << 2;
-    QTest::newRow("many words") << 3u << 1000 << 0;
+    QTest::addColumn<bool>("fromMessages");
+    QTest::addColumn<int>("deleteOneIn");
+    QTest::newRow("few words, many matches") << 1u << 40 << 1 << false << 5;
+    QTest::newRow("some words") << 2u << 150 << 2 << false << 5;
+    QTest::newRow("many words") << 3u << 1000 << 0 << false << 5;
+    // Most rules ask a question, so every scan runs to its end.
+    QTest::newRow("rules from the messages, few deleting") << 4u << 150 << 1 << true << 10;
+    QTest::newRow("rules from the messages, many words") << 5u << 1000 << 2 << true << 10;
+    QTest::newRow("rules from the messages, none deleting") << 6u << 60 << 1 << true << 1000000;
 }
 
 void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
@@ -65,6 +81,8 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
     QFETCH(quint32, seed);
     QFETCH(int, vocabulary);
     QFETCH(int, mailbox);
+    QFETCH(bool, fromMessages);
+    QFETCH(int, deleteOneIn);
     RandomRules::Sizes sizes;
     sizes.subjectRules = 150;
     sizes.senderRules = 150;
@@ -72,7 +90,8 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
     sizes.messages = 150;
     sizes.knownEntries = 300;
     sizes.vocabulary = vocabulary;
-    Setup plain(seed, sizes), indexed(seed, sizes);
+    sizes.deleteOneIn = deleteOneIn;
+    Setup plain(seed, sizes, fromMessages), indexed(seed, sizes, fromMessages);
     Classifier plainClassifier(plain.settings, plain.known, plain.list);
     Classifier indexedClassifier(indexed.settings, indexed.known, indexed.list);
     plainClassifier.setUseIndex(false);

@@ -1,6 +1,7 @@
 #include "classify/RuleForms.h"
 #include "classify/RuleGridOps.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using RuleGridOps::SortState;
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void moveUpAndDown();
     void newRuleRowAndDelete();
     void emphasisFollowsDelCell();
+    void hitCountsReadAtOnceAndWrittenOnceWhenIdle();
 };
 
 void TestRuleGrid::hitsValidation_data()
@@ -277,6 +279,34 @@ void TestRuleGrid::emphasisFollowsDelCell()
     TRuleTable except(TRuleTable::Except);
     except.appendRule({"E-mail address", "Equals", "a@b", "No", "0", {}, "3"});
     QCOMPARE(RuleGridOps::emphasis(except, 1, 2), RuleGridOps::Emphasis::Bold);
+}
+
+void TestRuleGrid::hitCountsReadAtOnceAndWrittenOnceWhenIdle()
+{
+    TRuleTable table(TRuleTable::Subject);
+    fillSubject(table, {"a|5", "b|many", "c|0"});
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+    table.BumpUpGrid(1);
+    table.addHits(2, 2);
+    table.BumpUpGrid(1);
+    // Counted at once, a count that is not a number starting from 0; no
+    // signal per hit.
+    QCOMPARE(column(table, 5), QStringList({"7", "2", "0"}));
+    QCOMPARE(table.rowCells(2).at(5), QStringLiteral("2"));
+    QCOMPARE(changed.count(), 0);
+    // One signal for the column once control returns to the event loop.
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(column(table, 5), QStringList({"7", "2", "0"}));
+
+    // A row inserted above counted rows moves their counts with them.
+    table.BumpUpGrid(2);
+    table.insertRuleRow(1);
+    QCOMPARE(column(table, 5), QStringList({"", "7", "3", "0"}));
+    // An edit of the count itself replaces what was counted.
+    table.BumpUpGrid(4);
+    table.setCell(4, 5, QStringLiteral("10"));
+    table.BumpUpGrid(4);
+    QCOMPARE(table.cell(4, 5), QStringLiteral("11"));
 }
 
 QTEST_GUILESS_MAIN(TestRuleGrid)

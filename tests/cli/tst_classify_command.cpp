@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "cli/ClassifyCommand.h"
 #include "cli/Cli.h"
+#include "mail/HeaderBlock.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void wrongCommandLineGivesUsage_data();
     void wrongCommandLineGivesUsage();
     void listedSizeCountsBareLineFeedsAsTwoBytes();
+    void messageFileIsReadUpToTheEndOfItsHeader_data();
+    void messageFileIsReadUpToTheEndOfItsHeader();
     void executableWritesTheListToStandardOutput();
     void ruleFileWithTooFewColumnsStillMarks();
 };
@@ -146,6 +149,46 @@ void TestClassifyCommand::listedSizeCountsBareLineFeedsAsTwoBytes()
     QCOMPARE(ClassifyCommand::listedSize("a\r\nb\nc\n"), qint64(9));
     QCOMPARE(ClassifyCommand::listedSize("\n"), qint64(2));
     QCOMPARE(ClassifyCommand::listedSize(""), qint64(0));
+}
+
+void TestClassifyCommand::messageFileIsReadUpToTheEndOfItsHeader_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("headerBytes"); // what is kept
+    QTest::newRow("CR LF header, LF body") << QByteArray("A: 1\r\nB: 2\r\n\r\nbody\nmore\n") << 14;
+    QTest::newRow("LF only") << QByteArray("A: 1\n\nbody\n\n") << 6;
+    QTest::newRow("no empty line") << QByteArray("A: 1\nB: 2") << 10;
+    QTest::newRow("empty header") << QByteArray("\r\nA: body\n") << 2;
+    QTest::newRow("empty file") << QByteArray() << 0;
+    // CR CR LF is a line holding a CR: the header goes on.
+    QTest::newRow("line of a lone CR") << QByteArray("A: 1\n\r\r\nB: 2\n\nbody") << 14;
+    // The empty line straddles the reads: 64 KiB blocks.
+    const QByteArray longHeader = "X: " + QByteArray(65530, 'x') + "\r\n\r\nbody\n";
+    QTest::newRow("empty line across two blocks") << longHeader << 65537;
+    const QByteArray unended = "X: " + QByteArray(200000, 'y');
+    QTest::newRow("header of several blocks without an end") << unended << int(unended.size());
+}
+
+void TestClassifyCommand::messageFileIsReadUpToTheEndOfItsHeader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, headerBytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("message.eml");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    ClassifyCommand::MessageFile message;
+    QString error;
+    QVERIFY(ClassifyCommand::readMessageFile(path, message, error));
+    QCOMPARE(message.header, file.left(headerBytes));
+    QCOMPARE(message.listedSize, ClassifyCommand::listedSize(file));
+    QCOMPARE(HeaderBlock::fromMessage(message.header).lines(), HeaderBlock::fromMessage(file).lines());
+
+    QVERIFY(!ClassifyCommand::readMessageFile(dir.filePath("missing.eml"), message, error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestClassifyCommand::executableWritesTheListToStandardOutput()
