@@ -138,6 +138,8 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
 
     TmsRemotePOP client;
     client.MessageDirectory = folder.path();
+    // Each run is a new process: the headers seen by the last one are on disk.
+    Pop3HeaderCache::shared().setFolder(Pop3HeaderCache::folderIn(folder.path()));
     Pop3Adapter pop3(client);
     ClassifierMarking marking(classifier, rules.settings, accounts, pop3, messages);
     ActivityLog log(messages);

@@ -3,6 +3,8 @@
 #include "Pop3Replies.h"
 #include "TmsRemotePOP.h"
 
+#include <QSet>
+
 void Pop3Listing::start()
 {
     TmsRemotePOP &c = m_client;
@@ -17,6 +19,7 @@ void Pop3Listing::start()
     m_announced = 0;
     m_nextTop = 0;
     m_topsWaiting = 0;
+    m_useCache = true;
     if (std::exchange(c.m_listingQueued, false))
         return;
     if (c.m_statCount == 0)
@@ -46,10 +49,22 @@ void Pop3Listing::queue()
         // Without UIDL nothing is cached and deletion is verified by headers.
         if (r.ok) {
             const auto ids = Pop3Replies::numbered(r.lines);
-            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-                if (it.key() <= c.m_statCount)
-                    m_uidls.insert(it.key() - 1, it.value());
+            QSet<QByteArray> seen;
+            for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+                if (it.key() > c.m_statCount)
+                    continue;
+                m_uidls.insert(it.key() - 1, it.value());
+                // A server that gives two messages one UIDL cannot say which
+                // message kept headers belong to.
+                if (seen.contains(it.value()))
+                    m_useCache = false;
+                seen.insert(it.value());
+            }
+        } else {
+            m_useCache = false;
         }
+        if (!m_useCache)
+            c.m_cache->forget(c.m_mailbox);
         planHeaders();
     };
     c.send(std::move(uidl));
@@ -70,8 +85,8 @@ void Pop3Listing::queueTops()
     while (m_nextTop < c.m_statCount && m_topsWaiting < TopsQueued) {
         const int i = m_nextTop++;
         const QByteArray uidl = m_uidls.value(i);
-        if (!uidl.isEmpty()) {
-            if (const auto *known = c.m_cache->find(c.m_mailbox, uidl)) {
+        if (m_useCache && !uidl.isEmpty() && m_sizes.contains(i)) {
+            if (const auto *known = c.m_cache->find(c.m_mailbox, uidl, m_sizes.value(i))) {
                 m_pending.insert(i,
                                  TmsRemoteInfoItem(m_sizes.value(i), known->lines, uidl, known->truncated));
                 continue;
@@ -131,14 +146,8 @@ void Pop3Listing::announceReady()
 void Pop3Listing::done()
 {
     TmsRemotePOP &c = m_client;
-    Pop3HeaderCache::Listing listing;
-    for (const auto &item : c.m_info.items())
-        if (!item.uidl().isEmpty())
-            listing.insert(item.uidl(), {item.rawLines(), item.headerTruncated()});
-    if (listing.isEmpty())
-        c.m_cache->forget(c.m_mailbox);
-    else
-        c.m_cache->store(c.m_mailbox, std::move(listing));
+    if (m_useCache)
+        keep();
 
     if (c.m_quitQueued) {
         c.m_quitting = true;
@@ -151,4 +160,24 @@ void Pop3Listing::done()
     c.succeed();
     if (c.Connected())
         c.m_idleTimer.start();
+}
+
+// Keeps the headers of this listing for the next, in server order up to the
+// cache's bounds: the messages that wait longest are the ones most likely
+// to be listed again.
+void Pop3Listing::keep()
+{
+    TmsRemotePOP &c = m_client;
+    Pop3HeaderCache::Listing listing;
+    qint64 bytes = 0;
+    for (const auto &item : c.m_info.items()) {
+        if (item.uidl().isEmpty())
+            continue;
+        Pop3HeaderCache::Entry entry{item.rawLines(), item.headerTruncated(), item.size()};
+        bytes += Pop3HeaderCache::cost(item.uidl(), entry);
+        if (bytes > c.m_cache->maxBytes() || listing.size() >= c.m_cache->maxEntries())
+            break;
+        listing.insert(item.uidl(), std::move(entry));
+    }
+    c.m_cache->store(c.m_mailbox, std::move(listing));
 }

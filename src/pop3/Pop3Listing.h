@@ -8,8 +8,8 @@
 class TmsRemotePOP;
 
 // The listing job of the POP3 client: LIST and UIDL, a TOP for each message
-// the header cache does not know, and the items announced in server order as
-// their headers arrive.
+// the header cache does not know (by UIDL and size), and the items announced
+// in server order as their headers arrive.
 class Pop3Listing
 {
 public:
@@ -26,6 +26,7 @@ private:
     void queueQuit();
     void announceReady();
     void done();
+    void keep();
 
     // STAT's count is the server's word: what is kept grows with the lines
     // the server actually sends, by message index, and only a bounded number
@@ -38,4 +39,5 @@ private:
     int m_announced = 0;
     int m_nextTop = 0;
     int m_topsWaiting = 0;
+    bool m_useCache = true; // false when the server has no UIDL or repeats one
 };

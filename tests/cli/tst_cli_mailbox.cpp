@@ -1,10 +1,12 @@
 #include "DovecotServer.h"
 #include "cli/Cli.h"
 #include "core/InstanceGuard.h"
+#include "pop3/Pop3HeaderCache.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +115,30 @@ private Q_SLOTS:
         QFile subjects(m_home->filePath("subj.lst"));
         QVERIFY(subjects.open(QIODevice::ReadOnly));
         QVERIFY(subjects.readAll().contains("5,1,1\r\n")); // the hit count was saved
+    }
+
+    void checkAgainFetchesNoHeaderItHasSeenAndMarksAfresh()
+    {
+        QCOMPARE(cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                     "s3cret pw\n")
+                     .status,
+                 0);
+        Result r = cli({"check"});
+        QCOMPARE(r.status, 0);
+        QTRY_COMPARE(m_server->topsServed(), 4);
+        QVERIFY(QDir(m_home->filePath("header-cache")).exists());
+
+        // The next run is a new process: nothing in memory, the cache on disk.
+        Pop3HeaderCache::shared().setFolder(QString());
+        // A rule changed since: it applies at once to the kept headers.
+        writeFile("subj.lst", "6,2\r\n1,1,Contains\r\n2,1,lunch\r\n3,1,No\r\n4,1,Yes\r\n5,1,0\r\n");
+        m_server->addMessage(message("dan@example.net", "agenda"));
+        r = cli({"check"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(column(r.out, 6), (QStringList{"lunch", "cheap offer", "hello again", "minutes", "agenda"}));
+        QCOMPARE(column(r.out, 1), (QStringList{"0", "1", "2", "1", "1"}));
+        QTest::qWait(300);
+        QCOMPARE(m_server->topsServed(), 5); // the new message's only
     }
 
     void aLogPathBlankedOnPurposeWritesNoLog()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -125,6 +126,16 @@ QString DovecotServer::logText() const
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+int DovecotServer::topsServed() const
+{
+    int total = 0;
+    static const QRegularExpression re(QStringLiteral("top=(\\d+)/"));
+    auto it = re.globalMatch(logText());
+    while (it.hasNext())
+        total += it.next().captured(1).toInt();
+    return total;
+}
+
 bool DovecotServer::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
@@ -164,7 +175,7 @@ bool DovecotServer::tryStart()
                      {QStringLiteral(VEXILO_SERVERS "/dovecot-run"), QStringLiteral("--dir"), m_dir.path(),
                       QStringLiteral("--user"), m_user, QStringLiteral("--password"), m_password,
                       QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--ssl-port"),
-                      QString::number(m_sslPort)});
+                      QString::number(m_sslPort), QStringLiteral("--uidl-format"), m_uidlFormat});
     if (!m_process->waitForStarted(5000)) {
         m_error = m_process->errorString();
         return false;

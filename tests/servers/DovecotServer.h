@@ -38,6 +38,12 @@ public:
     // The certificate to trust (as VEXILO_CA_FILE).
     QString certificateFile() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
     QString logText() const;
+    // TOP commands served in the sessions that have ended, from Dovecot's
+    // logout lines (written a moment after the session's end).
+    int topsServed() const;
+    // Before start(): how Dovecot makes UIDLs; "%v" gives every message the
+    // same one, as a broken server would.
+    void setUidlFormat(const QString &format) { m_uidlFormat = format; }
 
     // Between sessions: add a message after the others, remove one by its
     // position (0 = message number 1), and read what is left, in order, as
@@ -65,5 +71,6 @@ private:
     quint16 m_port = 0;
     quint16 m_sslPort = 0;
     int m_counter = 0;
+    QString m_uidlFormat = QStringLiteral("%08Xu%08Xv");
     QString m_error;
 };

@@ -37,6 +37,8 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
 {
     TfrmMain &main = *program.mainWindow();
     m_client->MessageDirectory = program.folder().path();
+    // The next start re-checks without fetching the headers it has seen.
+    Pop3HeaderCache::shared().setFolder(Pop3HeaderCache::folderIn(program.folder().path()));
     m_classifier =
         std::make_unique<Classifier>(program.spamSettings(), program.knownList(), *main.messageList());
     m_classifier->setDomainCheck(m_domains.get());

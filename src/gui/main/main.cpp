@@ -1,4 +1,5 @@
 #include "GuiMessages.h"
+#include "StartupProbe.h"
 #include "TfrmMain.h"
 #include "VexiloProgram.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
 
     GuiMessages messages;
     VexiloProgram program(DataFolder::resolve(), messages);
+    const auto probe = StartupProbe::fromEnvironment(program);
     switch (program.start()) {
     case VexiloProgram::StartResult::AnotherInstance:
         return 0;
