@@ -36,7 +36,7 @@ struct LearnRig : WorkflowRig
         accounts.saveServerSettings(store);
         log.setPath(dir.filePath(QStringLiteral("log.txt")));
         controller = std::make_unique<MailboxController>(MailboxController::Parts{
-            list, options, accounts, store, log, messages, pop3, marking, ui, state, &learner});
+            list, options, accounts, store, log, messages, pop3, marking, ui, state, nullptr, &learner});
         state.currentMailbox = 1;
         GeneralValues v = options.values();
         v.ask = false;
