@@ -17,13 +17,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VEXILO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps sees linked libraries only: the window's platform plug-ins
-# and the SVG reader of its pictures are loaded at run time, and the system's
-# public suffix list is preferred to the older one built into libpsl.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# dpkg-shlibdeps sees linked libraries only: the window's platform plug-ins,
+# the SVG reader of its pictures and the SQLite driver of the learned score
+# are loaded at run time, and the system's public suffix list is preferred to
+# the older one built into libpsl.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libqt6sql6-sqlite")
 # The keyring library is linked (shlibdeps finds it); the keyring service it
 # talks to is the desktop's own, so only recommended.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "publicsuffix, gnome-keyring | libkf5wallet-bin")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "publicsuffix, xdg-utils, gnome-keyring | libkf5wallet-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
