@@ -1,8 +1,8 @@
 #include "MailboxController.h"
 
-#include "KeptMail.h"
 #include "MailboxUi.h"
 #include "MarkingPort.h"
+#include "ProgressTitles.h"
 #include "UserDecisions.h"
 #include "activity/ActivityLog.h"
 #include "core/Messages.h"
@@ -15,13 +15,9 @@
 #include "settings/PasswordKeyring.h"
 #include "settings/SettingsStore.h"
 
-namespace {
-const QString RetrievingTitle = QStringLiteral("Retrieving messages ... standby");
-const QString DeletingTitle = QStringLiteral("Deleting messages ... standby");
-} // namespace
-
 MailboxController::MailboxController(const Parts &parts, QObject *parent)
-    : QObject(parent), m_p(parts), m_keyring(new PasswordKeyring(this))
+    : QObject(parent), m_p(parts), m_keyring(new PasswordKeyring(this)),
+      m_copies({parts.kept, parts.list, parts.pop3, parts.log, parts.messages, parts.options})
 {
     Pop3Port *pop3 = &m_p.pop3;
     connect(pop3, &Pop3Port::OnOpen, this, &MailboxController::onOpen);
@@ -45,7 +41,7 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent)
     connect(pop3, &Pop3Port::OnDataTransfered, this, [this] {
         // QUIT leaves right after: from here on the server may remove the
         // messages, so their copies must stay whatever happens next.
-        m_quitSent = true;
+        m_copies.quitSent();
         m_p.ui.setStatus(QStringLiteral("Data has been transfered"));
     });
     connect(pop3, &Pop3Port::OnRetrieving, this, [this](int i) {
@@ -55,7 +51,12 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent)
     connect(pop3, &Pop3Port::OnRetrieved, this,
             [this](int i) { m_p.ui.setStatus(QStringLiteral("Message %1 retrieved").arg(i + 1)); });
     connect(pop3, &Pop3Port::OnDeleting, this, &MailboxController::onDeleting);
-    connect(pop3, &Pop3Port::OnNotKept, this, &MailboxController::onNotKept);
+    connect(pop3, &Pop3Port::OnNotKept, this, [this](int i, const QString &reason) {
+        if (m_job != Job::Delete)
+            return;
+        m_copies.notKept(i, reason);
+        m_deletedRows.removeAll(i);
+    });
     connect(pop3, &Pop3Port::OnCancel, this, &MailboxController::onCancel);
     connect(pop3, &Pop3Port::OnError, this, &MailboxController::onError);
     connect(pop3, &Pop3Port::finished, this, &MailboxController::onFinished);
@@ -152,7 +153,7 @@ void MailboxController::btListClick()
     m_p.ui.setBusyExit();
     m_p.ui.disableAllButtons();
     if (!hiddenUnattended())
-        m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
+        m_p.ui.showProgress(ProgressTitles::retrieving(), m_p.pop3.server(), m_p.pop3.user());
     m_p.state.checkInProgress = true;
     m_p.ui.setTrayMenuEnabled(false);
     m_keyringFailure = false;
@@ -402,233 +403,6 @@ void MailboxController::cancel()
 
 // ---- the deletion ----
 
-void MailboxController::btDeleteClick()
-{
-    if (m_p.state.deleting || isBusy())
-        return;
-    m_p.state.deleting = true;
-    m_p.ui.stopAlarm();
-    m_p.ui.pauseCheckTimer();
-
-    const auto &o = m_p.options.values();
-    m_marked = m_p.list.markedCount();
-    m_total = m_p.list.count();
-    if (m_marked == 0) {
-        if (!automaticMode() && o.ask)
-            m_p.messages.information(QStringLiteral("There were no messages marked to delete!"));
-        endDeleteCommand(true);
-        return;
-    }
-    if (!automaticMode() && o.ask &&
-        !m_p.messages.confirm(QStringLiteral("Really delete %1 messages from server?").arg(m_marked))) {
-        endDeleteCommand(true);
-        return;
-    }
-    // The rows' account, whatever the current mailbox became since.
-    if (m_listed)
-        m_p.pop3.setAccount(m_listed->server, m_listed->user, m_listed->password);
-    m_deletedRows.clear();
-    for (int i = 0; i < m_p.list.count(); ++i) {
-        if (MessageList::isMarked(m_p.list.mark(i))) {
-            m_p.pop3.FlagDelete(i);
-            m_deletedRows << i;
-        }
-    }
-    m_keptIds.clear();
-    m_notKept.clear();
-    m_quitSent = false;
-    if (m_p.kept && m_p.options.values().keepDeletedDays > 0)
-        m_p.pop3.setKeeper([this](int i, const QByteArray &message) { return keepCopy(i, message); });
-    else
-        m_p.pop3.setKeeper({});
-    m_deleteTotal = m_marked;
-    m_deletePosition = 1;
-    m_p.ui.disableAllButtons();
-    m_p.ui.setBusyExit();
-    if (!hiddenUnattended())
-        m_p.ui.showProgress(DeletingTitle, m_p.pop3.server(), m_p.pop3.user());
-    m_job = Job::Delete;
-    m_relisted = false;
-    m_launchPending = false;
-    m_fetchEnded = false;
-    m_outcome = {};
-    m_p.pop3.ProcessFlagged();
-}
-
-void MailboxController::onDeleting(int i)
-{
-    if (m_job != Job::Delete || i < 0 || i >= m_p.list.count())
-        return;
-    const QString subject = m_p.list.row(i).subject;
-    m_p.ui.setProgressMessage(QStringLiteral("Deleting ") + subject);
-    m_p.ui.setProgressBar(m_deleteTotal, m_deletePosition);
-    ++m_deletePosition;
-    m_p.ui.setStatus(QStringLiteral("Deleting %1 %2").arg(i + 1).arg(subject));
-}
-
-QString MailboxController::keepCopy(int i, const QByteArray &message)
-{
-    if (i < 0 || i >= m_p.list.count())
-        return QStringLiteral("the message is not listed");
-    const MessageRow &row = m_p.list.row(i);
-    KeptMessage entry;
-    entry.mailbox = m_listed ? m_listed->number : m_p.state.currentMailbox;
-    entry.server = m_p.pop3.server();
-    entry.user = m_p.pop3.user();
-    entry.uidl = QString::fromLatin1(m_p.pop3.uidl(i));
-    entry.size = row.size;
-    entry.sender = row.sender;
-    entry.realName = row.realName;
-    entry.date = row.dateText;
-    entry.subject = row.subject;
-    const QString problem = m_p.kept->keep(entry, message);
-    if (problem.isEmpty())
-        m_keptIds << entry.id;
-    return problem;
-}
-
-void MailboxController::onNotKept(int i, const QString &reason)
-{
-    if (m_job != Job::Delete)
-        return;
-    m_notKept.append({i, reason});
-    m_deletedRows.removeAll(i);
-}
-
-void MailboxController::withdrawCopies()
-{
-    // The session ended before QUIT, so the server removed nothing: the
-    // copies of this run would list messages that are still waiting.
-    if (m_p.kept && !m_quitSent && !m_keptIds.isEmpty())
-        m_p.kept->remove(m_keptIds);
-    m_keptIds.clear();
-}
-
-void MailboxController::reportNotKept()
-{
-    if (m_notKept.isEmpty())
-        return;
-    QStringList lines;
-    for (const auto &[i, reason] : std::as_const(m_notKept)) {
-        const MessageRow &r = m_p.list.row(i);
-        m_p.log.writeError(
-            QStringLiteral("Message %1 \"%2\" from %3 was not deleted: no copy could be kept (%4)")
-                .arg(i + 1)
-                .arg(r.subject, r.sender, reason),
-            m_p.pop3.user(), m_p.pop3.server());
-        lines << QStringLiteral("\"%1\" from %2: %3").arg(r.subject, r.sender, reason);
-    }
-    m_p.messages.warning(
-        QStringLiteral(
-            "%1 marked message(s) were left on the server, because no copy of them could be kept:\n\n%2")
-            .arg(m_notKept.size())
-            .arg(lines.join(u'\n')));
-    m_notKept.clear();
-}
-
-void MailboxController::purgeKept()
-{
-    const int days = m_p.options.values().keepDeletedDays;
-    // With keeping off, mail kept earlier stays until the user removes it.
-    if (m_p.kept && days > 0)
-        m_p.kept->purgeOlderThan(days);
-}
-
-void MailboxController::finishDelete()
-{
-    m_p.pop3.setKeeper({});
-    if (!m_outcome.ok()) {
-        withdrawCopies();
-        m_notKept.clear();
-        purgeKept();
-        // Nothing was removed: the session closed without QUIT. The rows and
-        // the counter stay as they were; the window goes back to idle so the
-        // user can try again.
-        m_job = Job::None;
-        m_p.ui.hideProgress();
-        m_p.ui.enableAllButtons();
-        m_p.ui.setIdleExit();
-        m_p.ui.setCheckFace();
-        m_p.messages.unexpectedError(m_outcome.message);
-        endDeleteCommand(false);
-        return;
-    }
-    // The server acknowledged QUIT: now the records tell the truth. Messages
-    // whose copy failed are still on the server and count as left.
-    m_keptIds.clear();
-    m_marked = int(m_deletedRows.size());
-    if (m_p.log.OpenLogFile()) {
-        for (int i : std::as_const(m_deletedRows)) {
-            const MessageRow &r = m_p.list.row(i);
-            m_p.log.writeDeletion({r.subject, r.sender, r.realName, QString::number(r.size), r.dateText},
-                                  m_p.pop3.server(), m_p.pop3.user());
-        }
-        m_p.log.CloseLogFile();
-    }
-    reportNotKept();
-    purgeKept();
-    // A deletion the user started, confirmed or set to run by itself.
-    learnDecision(m_deletedRows, true);
-    m_p.options.addToCount(m_marked);
-    m_p.options.SaveGeneralSettings(m_p.store);
-    Q_EMIT messagesDeleted(m_marked);
-    m_p.marking.cancel();
-    m_p.list.clear();
-
-    // With mail left the user's mail program takes over; when none is set
-    // the remaining messages are listed as without the launch setting.
-    const bool launch =
-        m_total != m_marked && m_p.options.values().launch && mailProgramSet(m_p.options.values());
-    m_launchPending = launch && !hiddenUnattended();
-    if (!launch || automaticMode())
-        return relistAfterDelete();
-    finishDeleteTail();
-}
-
-void MailboxController::relistAfterDelete()
-{
-    m_relisted = true;
-    m_p.ui.setProgressTitle(RetrievingTitle);
-    if (!hiddenUnattended())
-        m_p.ui.showProgress(RetrievingTitle, m_p.pop3.server(), m_p.pop3.user());
-    m_job = Job::Relist;
-    startListing();
-}
-
-void MailboxController::finishRelist()
-{
-    if (!m_outcome.ok()) {
-        if (m_p.pop3.Connected())
-            m_p.pop3.Disconnect();
-        reportCheckFailure();
-    }
-    finishDeleteTail();
-}
-
-void MailboxController::finishDeleteTail()
-{
-    m_job = Job::None;
-    m_p.ui.enableAllButtons();
-    m_p.ui.setIdleExit();
-    m_p.ui.setStatus(QStringLiteral("There were %1 messages deleted").arg(m_marked));
-    m_p.ui.setCheckFace();
-    m_p.ui.hideProgress();
-    if (std::exchange(m_launchPending, false)) {
-        // The user's mail program cannot log in while we hold the mailbox.
-        closeKeptSession([this] { launchAfterDelete(); });
-        return;
-    }
-    endDeleteCommand(true);
-}
-
-void MailboxController::launchAfterDelete()
-{
-    // A mail program that cannot be started leaves the user the list.
-    if (!launchMailProgram() && !m_relisted)
-        return relistAfterDelete();
-    endDeleteCommand(true);
-}
-
 void MailboxController::btLaunchClick()
 {
     if (!mailProgramSet(m_p.options.values())) {
@@ -661,15 +435,6 @@ void MailboxController::closeKeptSession(std::function<void()> then)
     connect(&m_p.pop3, &Pop3Port::disconnected, this, std::move(then), Qt::SingleShotConnection);
     m_p.pop3.Disconnect();
 }
-
-void MailboxController::endDeleteCommand(bool ok)
-{
-    m_p.state.deleting = false;
-    m_p.ui.updateAutomaticCaptions();
-    Q_EMIT deleteFinished(ok);
-}
-
-// ---- list commands ----
 
 void MailboxController::ShowTotalCount()
 {

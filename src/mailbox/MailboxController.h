@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeletionCopies.h"
 #include "MainState.h"
 #include "Pop3Port.h"
 #include "settings/MailboxAccounts.h"
@@ -110,11 +111,6 @@ private:
     void onCancel();
     void onError(const QString &message);
     void onDeleting(int i);
-    void onNotKept(int i, const QString &reason);
-    QString keepCopy(int i, const QByteArray &message);
-    void withdrawCopies();
-    void reportNotKept();
-    void purgeKept();
     void onFinished(const Pop3Port::Outcome &outcome);
 
     void startListing();
@@ -153,9 +149,6 @@ private:
     PasswordKeyring *m_keyring;
     bool m_readingPassword = false;
     bool m_keyringFailure = false; // the check ended before any login
-    // Keeping the deleted messages during a deletion run.
-    QList<qint64> m_keptIds;
-    QList<QPair<int, QString>> m_notKept; // row, reason
-    bool m_quitSent = false;
-    QString m_learnError; // the last store failure shown
+    QString m_learnError;          // the last store failure shown
+    DeletionCopies m_copies;
 };
