@@ -9,6 +9,8 @@ constexpr int DefaultWidth = 64;
 // not make the program allocate gigabytes.
 constexpr int MaxColumns = 256;
 constexpr int MaxRows = 1000000;
+// Blank rows kept after the last named row of a file.
+constexpr qsizetype MaxBlankRows = 1000;
 
 QString escapeCell(const QString &text)
 {
@@ -361,6 +363,15 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
             cellsOfRow[col] = unescapeCell(line.mid(second + 1));
         }
     }
+
+    // Blank rows after the last rule stay for editing, but a count that
+    // claims hundreds of thousands of them is damage: every scan of the table
+    // would walk them for each message.
+    qsizetype used = cells.size();
+    while (used > 0 && cells.at(used - 1).isEmpty())
+        --used;
+    if (cells.size() > used + MaxBlankRows)
+        cells.resize(used + MaxBlankRows);
 
     writeHits();
     beginResetModel();

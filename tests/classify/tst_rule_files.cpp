@@ -38,6 +38,7 @@ private Q_SLOTS:
     void cellTextsSurviveSaveAndLoad_data();
     void cellTextsSurviveSaveAndLoad();
     void outOfRangeAndMalformedLinesAreIgnored();
+    void claimedRowCountKeepsOnlyAFewBlankRows();
     void windows1252FileIsReadWhenNotUtf8();
     void fiveColumnWhiteListGainsPictureColumns();
     void whiteListPictureIndexSurvivesRestart();
@@ -110,6 +111,16 @@ void TestRuleFiles::outOfRangeAndMalformedLinesAreIgnored()
     QCOMPARE(table.cell(1, 2), QStringLiteral("X-Mailer: a,b"));
     for (int r = 2; r < 12; ++r)
         QVERIFY(table.cell(r, 1).isEmpty());
+}
+
+void TestRuleFiles::claimedRowCountKeepsOnlyAFewBlankRows()
+{
+    // A damaged count must not make every message walk 900,000 empty rows.
+    writeAll(path("except.lst"), "6,900000\r\n0,1,E-mail address\r\n2,1,friend@example.org\r\n");
+    TRuleTable table(TRuleTable::Except);
+    QCOMPARE(table.readFile(path("except.lst")), TRuleTable::LoadResult::Ok);
+    QCOMPARE(table.rows(), 2 + 1000);
+    QCOMPARE(table.cell(1, 2), QStringLiteral("friend@example.org"));
 }
 
 void TestRuleFiles::windows1252FileIsReadWhenNotUtf8()
