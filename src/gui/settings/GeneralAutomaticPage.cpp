@@ -139,9 +139,13 @@ void GeneralAutomaticPage::load(const GeneralValues &v)
     cbRepeat->setChecked(v.repeat);
     cbNotify->setChecked(v.notify);
     nKeepDays->setValue(v.keepDeletedDays);
+    updatePanels();
+}
+
+void GeneralAutomaticPage::refresh()
+{
     lblKeptSpace->setText(QStringLiteral("(0: do not keep; kept now: %1)")
                               .arg(KeptMail::sizeText(KeptMail(m_ctx.folder.path()).totalBytes())));
-    updatePanels();
 }
 
 void GeneralAutomaticPage::store(GeneralValues &v) const

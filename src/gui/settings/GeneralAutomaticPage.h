@@ -20,6 +20,8 @@ public:
 
     void load(const GeneralValues &values) override;
     void store(GeneralValues &values) const override;
+    // The space kept deleted mail takes.
+    void refresh() override;
 
     // The test sound stops when the dialog goes away.
     void stopTestSound();

@@ -47,6 +47,9 @@ public:
 
     virtual void load(const GeneralValues &values) = 0;
     virtual void store(GeneralValues &values) const = 0;
+    // What the page shows of the disk, read again each time the dialog
+    // opens rather than at every load of the models.
+    virtual void refresh() {}
 
 protected:
     const GeneralDialogContext &m_ctx;

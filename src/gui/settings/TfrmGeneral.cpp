@@ -169,6 +169,8 @@ void TfrmGeneral::showEvent(QShowEvent *event)
         runGuarded(m_ctx.messages, [this] {
             m_flow.show(m_today());
             loadControls();
+            for (GeneralPage *page : m_pageList)
+                page->refresh();
         });
         DialogParts::centreOnScreen(this);
     }
