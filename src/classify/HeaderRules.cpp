@@ -90,10 +90,11 @@ void HeaderRules::findMatches(const HeaderBlock &header, int mailbox)
 {
     m_found.clear();
     m_values.reset();
-    const QStringList &lines = header.lines();
     if (!m_index.isEmpty()) {
-        for (int i = 0; i < lines.size(); ++i)
-            m_index.scan(lines.at(i), lines.at(i), [this, i](int row) { m_found.emplace_back(row, i); });
+        for (int i = 0; i < int(header.lineCount()); ++i) {
+            const QStringView line = header.line(i);
+            m_index.scan(line, line, [this, i](int row) { m_found.emplace_back(row, i); });
+        }
     }
     if (m_special.empty())
         return;
@@ -215,9 +216,8 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
     const Op op = headerOp(what);
     if (op == Op::None)
         return;
-    const QStringList &lines = header.lines();
-    for (int i = 0; i < lines.size(); ++i) {
-        if (MatchText::matchOp(op, lines.at(i), second, caseSensitive))
+    for (int i = 0; i < int(header.lineCount()); ++i) {
+        if (MatchText::matchOp(op, header.line(i), second, caseSensitive))
             matches.push_back({row, i, isDelete, QStringLiteral("Header"), what, second, caseSensitive});
     }
 }
