@@ -51,11 +51,10 @@ HeaderBlock::HeaderBlock(const QStringList &lines)
     for (const QString &line : lines)
         size += line.size();
     data->text.reserve(size);
-    data->bounds.reserve(size_t(lines.size()));
+    data->ends.reserve(size_t(lines.size()));
     for (const QString &line : lines) {
-        const qsizetype start = data->text.size();
         data->text += line;
-        data->bounds.emplace_back(start, data->text.size());
+        data->ends.push_back(quint32(data->text.size()));
     }
     d = std::move(data);
 }
@@ -65,6 +64,7 @@ HeaderBlock HeaderBlock::fromMessage(const QByteArray &message)
     // The lines' bounds in the bytes first, then the text.
     std::vector<std::pair<qsizetype, qsizetype>> bounds;
     qsizetype pos = 0;
+    qsizetype bytes = 0;
     const qsizetype end = std::min(message.size(), kMaxHeaderBytes);
     while (pos < end && qsizetype(bounds.size()) < kMaxHeaderLines) {
         qsizetype eol = message.indexOf('\n', pos);
@@ -76,26 +76,24 @@ HeaderBlock HeaderBlock::fromMessage(const QByteArray &message)
         if (lineEnd == pos)
             break;
         bounds.emplace_back(pos, lineEnd);
+        bytes += lineEnd - pos;
         pos = eol + 1;
     }
     if (bounds.empty())
         return {};
 
     auto data = std::make_shared<Data>();
-    const QByteArrayView part(message.constData(), bounds.back().second);
-    if (isAscii(part)) {
-        // Every line reads the same on its own and as part of the whole.
-        data->text = QString::fromLatin1(part);
-        data->bounds = std::move(bounds);
-    } else {
+    const bool ascii = isAscii(QByteArrayView(message.constData(), bounds.back().second));
+    data->text.reserve(bytes);
+    data->ends.reserve(bounds.size());
+    for (const auto &[from, to] : bounds) {
+        const QByteArrayView line(message.constData() + from, to - from);
         // Each line decoded on its own: one may be UTF-8 and the next not.
-        data->text.reserve(part.size());
-        data->bounds.reserve(bounds.size());
-        for (const auto &[from, to] : bounds) {
-            const qsizetype start = data->text.size();
-            data->text += MailText::fromBytes(message.mid(from, to - from));
-            data->bounds.emplace_back(start, data->text.size());
-        }
+        if (ascii)
+            data->text += QLatin1String(line);
+        else
+            data->text += MailText::fromBytes(line.toByteArray());
+        data->ends.push_back(quint32(data->text.size()));
     }
     data->text.squeeze();
     return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
@@ -110,14 +108,13 @@ HeaderBlock HeaderBlock::fromRawLines(const QList<QByteArray> &lines)
     for (const QByteArray &line : lines)
         size += line.size();
     data->text.reserve(size);
-    data->bounds.reserve(size_t(lines.size()));
+    data->ends.reserve(size_t(lines.size()));
     for (const QByteArray &line : lines) {
-        const qsizetype start = data->text.size();
         if (isAscii(line))
             data->text += QLatin1String(line);
         else
             data->text += MailText::fromBytes(line);
-        data->bounds.emplace_back(start, data->text.size());
+        data->ends.push_back(quint32(data->text.size()));
     }
     return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
 }

@@ -14,7 +14,7 @@
 // line that ends the header. Lines stay exactly as received; values looked up
 // by name are unfolded and decoded.
 //
-// The text is held in one string with the bounds of each line beside it, and
+// The text is held in one string with the end of each line beside it, and
 // shared between copies: a listing of thousands of messages keeps each header
 // once, at about two bytes per byte received.
 class HeaderBlock
@@ -32,11 +32,11 @@ public:
     // MailText::fromBytes.
     static HeaderBlock fromRawLines(const QList<QByteArray> &lines);
 
-    qsizetype lineCount() const { return d ? qsizetype(d->bounds.size()) : 0; }
+    qsizetype lineCount() const { return d ? qsizetype(d->ends.size()) : 0; }
     QStringView line(qsizetype i) const
     {
-        const auto &[start, end] = d->bounds[size_t(i)];
-        return QStringView(d->text).mid(start, end - start);
+        const quint32 start = i == 0 ? 0 : d->ends[size_t(i) - 1];
+        return QStringView(d->text).mid(start, d->ends[size_t(i)] - start);
     }
     // The lines as a list of their own, for views and tests; the marking
     // reads them with line().
@@ -60,8 +60,8 @@ public:
 private:
     struct Data
     {
-        QString text;
-        std::vector<std::pair<qsizetype, qsizetype>> bounds; // each line's [start, end) in text
+        QString text;              // the lines one after the other, without line ends
+        std::vector<quint32> ends; // where each line ends in text (at most 1 MiB is kept)
     };
     explicit HeaderBlock(std::shared_ptr<const Data> data) : d(std::move(data)) {}
     // The index of the first line of that name, -1 when none.
