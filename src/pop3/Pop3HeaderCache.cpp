@@ -93,6 +93,14 @@ void Pop3HeaderCache::store(const QString &mailbox, Listing listing)
             Pop3HeaderCacheFile::remove(path);
         else
             Pop3HeaderCacheFile::write(path, mailbox, listing);
+    } else {
+        Pop3HeaderCacheFile::touch(path);
+    }
+    // Once a run: the files of mailboxes nobody checks any more would stay
+    // for good, each up to its bound.
+    if (!m_prunedUnused) {
+        m_prunedUnused = true;
+        Pop3HeaderCacheFile::removeUnused(m_folder, UnusedDays);
     }
     // The other mailboxes wait on disk: memory holds one mailbox's headers.
     m_mailboxes.clear();

@@ -61,6 +61,11 @@ public:
         m_servers.clear();
     }
 
+    // A mailbox file neither written nor read for this long belongs to no
+    // account any more (or to one that was not checked for months: it is
+    // fetched again).
+    static constexpr int UnusedDays = 60;
+
     struct Server
     {
         bool stls = false;       // offered STLS before TLS: never again talk in clear
@@ -78,4 +83,5 @@ private:
     int m_maxEntries = MaxEntries;
     QHash<QString, Listing> m_mailboxes;
     QHash<QString, Server> m_servers;
+    bool m_prunedUnused = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,4 +105,22 @@ bool Pop3HeaderCacheFile::write(const QString &path, const QString &mailbox,
 void Pop3HeaderCacheFile::remove(const QString &path)
 {
     QFile::remove(path);
+}
+
+void Pop3HeaderCacheFile::touch(const QString &path)
+{
+    QFile file(path);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (QFileInfo(file).lastModified().addDays(1) < now && file.open(QIODevice::ReadWrite))
+        file.setFileTime(now, QFileDevice::FileModificationTime);
+}
+
+void Pop3HeaderCacheFile::removeUnused(const QString &folder, int days)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-days);
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.headers")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified() < before)
+            QFile::remove(file.filePath());
+    }
 }

@@ -22,6 +22,12 @@ public:
     // could not be written, which costs only the next run's time.
     static bool write(const QString &path, const QString &mailbox, const Pop3HeaderCache::Listing &listing);
     static void remove(const QString &path);
+    // Marks a file as still in use, when it was last written long ago.
+    static void touch(const QString &path);
+    // Removes the cache files of the folder that were neither written nor
+    // marked in use for `days` days: those of mailboxes no longer checked
+    // (an account removed or changed). Another process's file in use stays.
+    static void removeUnused(const QString &folder, int days);
 
     // A file can hold at most this much, which also bounds what is read.
     static constexpr qint64 MaxFileBytes =

@@ -228,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
     }
 
+    void filesOfMailboxesNoLongerCheckedGo()
+    {
+        const Mailbox box{{"uid1", 101}};
+        Process(folder()).fetch(session(box, false, {1}, "first"));
+        const QString gone =
+            Pop3HeaderCacheFile::path(folder(), QStringLiteral("old.example.com:110 someone"));
+        const QString recent =
+            Pop3HeaderCacheFile::path(folder(), QStringLiteral("new.example.com:110 other"));
+        const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-Pop3HeaderCache::UnusedDays - 1);
+        for (const QString &path : {gone, recent, scriptedFile()}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (path != recent)
+                QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+
+        // An unchanged mailbox checked by a new process: its own file is in
+        // use however old it was, another account's old file goes.
+        Process p(folder());
+        QVERIFY(p.fetch(session(box, true, {}, "again")).ok());
+        QCOMPARE(p.topsSent(), 0);
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(QFileInfo::exists(recent));
+        QVERIFY(QFileInfo(scriptedFile()).lastModified() > longAgo.addDays(1));
+    }
+
     void damagedCacheFileReadsAsEmpty_data()
     {
         QTest::addColumn<QString>("damage");
