@@ -4,13 +4,19 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+constexpr int SyncThreads = 4;
 
 QString lastError()
 {
@@ -43,6 +49,32 @@ template <typename Call> int noInterrupt(Call call)
         r = call();
     while (r < 0 && errno == EINTR);
     return r;
+}
+
+// fdatasync() of each file, a few at a time: the syncs that run together
+// share the disk's cache flushes, where one after the other each waits for
+// its own. Returns the errno of each file's sync, 0 when it is on disk.
+std::vector<int> syncData(const QList<int> &fds)
+{
+    std::vector<int> errors(size_t(fds.size()), 0);
+    std::atomic<qsizetype> next{0};
+    auto sync = [&] {
+        for (qsizetype k; (k = next++) < fds.size();)
+            if (fds[k] >= 0 && noInterrupt([&] { return ::fdatasync(fds[k]); }) != 0)
+                errors[size_t(k)] = errno;
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < SyncThreads && t < fds.size(); ++t) {
+        try {
+            helpers.emplace_back(sync);
+        } catch (const std::system_error &) {
+            break; // fewer helpers, the same syncs
+        }
+    }
+    sync();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return errors;
 }
 
 } // namespace
@@ -90,10 +122,12 @@ QStringList DurableBatch::write()
             if (fds[k] >= 0)
                 ::sync_file_range(fds[k], 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+        const std::vector<int> errors = syncData(fds.mid(from, to - from));
         for (qsizetype k = from; k < to; ++k) {
             if (fds[k] < 0)
                 continue;
-            if (noInterrupt([&] { return ::fdatasync(fds[k]); }) != 0) {
+            if (const int error = errors[size_t(k - from)]) {
+                errno = error;
                 failed(k, lastError());
                 continue;
             }

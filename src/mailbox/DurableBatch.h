@@ -7,10 +7,12 @@
 
 // Writes a batch of new files into one folder so that they reach the disk
 // together. Each file is written under a temporary name, the data of all of
-// them is sent to the disk at once and waited for, then each takes its name
-// and the folder itself is synced once, so that the names survive a power cut
-// as well. Two syncs of the whole batch cost about as much as two syncs of one
-// file, where a sync per file and its rename would cost that per message.
+// them is sent to the disk at once, each is synced (a few at a time, so that
+// the syncs share the disk's cache flushes), then each takes its name and the
+// folder itself is synced once, so that the names survive a power cut as well.
+// A batch costs little more than one file: synced one after the other, with
+// a rename and a sync of the folder each, every file would wait for the disk
+// on its own.
 class DurableBatch
 {
 public:
