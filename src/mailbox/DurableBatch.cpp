@@ -95,16 +95,21 @@ QStringList DurableBatch::write()
         ::unlink(parts[k].constData());
     };
 
-    // A few dozen files at a time, so that a large batch never holds many
-    // descriptors open.
-    for (qsizetype from = 0; from < count; from += MaxOpenFiles) {
-        const qsizetype to = std::min(count, from + MaxOpenFiles);
+    // A few hundred files at a time at most, so that a large batch never
+    // runs the process out of descriptors.
+    for (qsizetype from = 0, to = 0; from < count; from = to) {
+        to = std::min(count, from + MaxOpenFiles);
         // Written to the system's cache first, each under its temporary name.
         for (qsizetype k = from; k < to; ++k) {
             finals[k] = QFile::encodeName(dir.filePath(m_files[k].name));
             parts[k] = finals[k] + PartSuffix.data();
             fds[k] = noInterrupt(
                 [&] { return ::open(parts[k].constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+            if (fds[k] < 0 && (errno == EMFILE || errno == ENFILE) && k > from) {
+                // Out of descriptors: this part ends here, the rest follows.
+                to = k;
+                break;
+            }
             if (fds[k] < 0) {
                 // Not ours to remove, should it exist.
                 problems[k] = QStringLiteral("%1 cannot be written: %2")

@@ -38,7 +38,8 @@ private:
         QByteArray bytes;
     };
     static constexpr QLatin1StringView PartSuffix{".part"};
-    static constexpr qsizetype MaxOpenFiles = 64;
+    // Files open at once; fewer when the process runs short of descriptors.
+    static constexpr qsizetype MaxOpenFiles = 256;
 
     QString m_folder;
     QList<File> m_files;

@@ -316,6 +316,29 @@ private Q_SLOTS:
         QVERIFY(s.kept.problem().isEmpty());
     }
 
+    void batchLargerThanTheDescriptorsLeftIsKeptWhole()
+    {
+        Store s;
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const qsizetype open = QDir(QStringLiteral("/proc/self/fd"))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                                   .size();
+        QList<KeptCopy> batch;
+        for (int n = 0; n < 40; ++n) {
+            const QByteArray subject = "note " + QByteArray::number(n);
+            batch.append({entry(QString::fromLatin1(subject)), mail(subject)});
+        }
+        struct rlimit few = saved;
+        few.rlim_cur = rlim_t(open + 8);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &few), 0);
+        const QStringList problems = s.kept.keep(batch);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(problems, QStringList(40));
+        QCOMPARE(s.subjects().size(), 40);
+        QCOMPARE(*s.kept.read(batch[39].entry.id), mail("note 39"));
+    }
+
     // ---- the deletion run ----
 
     void deletionRunKeepsTheMarkedMessagesWithTheirListDetails()
