@@ -30,6 +30,14 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
 {
     connect(&list, &QAbstractItemModel::modelAboutToBeReset, this, &Classifier::cancel);
     connect(&list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Classifier::cancel);
+    // The matches kept for the listed messages go with them.
+    const auto forget = [this] {
+        m_subjectRules->forget();
+        m_senderRules->forget();
+        m_headerRules->forget();
+    };
+    connect(&list, &QAbstractItemModel::modelReset, this, forget);
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, forget);
 }
 
 Classifier::~Classifier() = default;

@@ -39,6 +39,24 @@ int rowMailbox(const QString &second, QString &address)
     return number;
 }
 
+void putNumber(std::vector<uint8_t> &out, unsigned n)
+{
+    for (; n >= 0x80; n >>= 7)
+        out.push_back(uint8_t(n | 0x80));
+    out.push_back(uint8_t(n));
+}
+
+unsigned takeNumber(std::vector<uint8_t>::const_iterator &it)
+{
+    unsigned n = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t b = *it++;
+        n |= unsigned(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return n;
+    }
+}
+
 } // namespace
 
 HeaderRules::Values HeaderRules::readValues(const HeaderBlock &header)
@@ -59,6 +77,7 @@ void HeaderRules::ensureCompiled()
     if (m_version == m_table.ruleVersion())
         return;
     m_version = m_table.ruleVersion();
+    m_memo.clear();
     m_rules.assign(1, {});
     m_special.clear();
     m_index = RuleIndex();
@@ -86,19 +105,55 @@ void HeaderRules::ensureCompiled()
     m_index.build(size_t(1) << 15);
 }
 
-void HeaderRules::findMatches(const HeaderBlock &header, int mailbox)
+template <typename F>
+void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, F &&found,
+                              std::optional<Values> *values) const
 {
-    m_found.clear();
-    m_values.reset();
-    const QStringList &lines = header.lines();
     if (!m_index.isEmpty()) {
-        for (int i = 0; i < lines.size(); ++i)
-            m_index.scan(lines.at(i), lines.at(i), [this, i](int row) { m_found.emplace_back(row, i); });
+        for (int i = 0; i < int(header.lineCount()); ++i) {
+            const QStringView line = header.line(i);
+            m_index.scan(line, line, [&found, i](int row) { found(row, i); });
+        }
     }
     if (m_special.empty())
         return;
-    m_values = readValues(header);
-    const Values &v = *m_values;
+    std::optional<Values> read;
+    std::optional<Values> &v = values ? *values : read;
+    v = readValues(header);
+    specialMatches(*v, mailbox, found);
+}
+
+HeaderRules::Tally HeaderRules::tally(const HeaderBlock &header, int mailbox)
+{
+    // A row matches a line at most once; its count is the lines it matches.
+    m_counts.resize(m_rules.size(), 0);
+    m_touched.clear();
+    findMatches(header, mailbox, [this](int row, int) {
+        if (m_counts[size_t(row)]++ == 0)
+            m_touched.push_back(row);
+    });
+    Tally t;
+    for (int row : m_touched) {
+        if (m_rules[size_t(row)].isDelete)
+            t.stop = std::min(t.stop, row);
+    }
+    std::sort(m_touched.begin(), m_touched.end());
+    int previous = 0;
+    for (int row : m_touched) {
+        if (row < t.stop) {
+            putNumber(t.hits, unsigned(row - previous));
+            putNumber(t.hits, unsigned(m_counts[size_t(row)]));
+            previous = row;
+        }
+        m_counts[size_t(row)] = 0;
+    }
+    t.hits.shrink_to_fit();
+    return t;
+}
+
+void HeaderRules::specialMatches(const Values &v, int mailbox,
+                                 const std::function<void(int row, int seq)> &found) const
+{
     for (int row : m_special) {
         const Rule &r = m_rules[size_t(row)];
         switch (r.kind) {
@@ -107,19 +162,19 @@ void HeaderRules::findMatches(const HeaderBlock &header, int mailbox)
                 break;
             const QString address = MatchText::fold(r.pattern);
             if (!v.to.isEmpty() && !v.foldedTo.contains(address))
-                m_found.emplace_back(row, 0);
+                found(row, 0);
             if (!v.rcpt.isEmpty() && !v.foldedRcpt.contains(address))
-                m_found.emplace_back(row, 1);
+                found(row, 1);
             break;
         }
         case Kind::SenderReply:
             if (!v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo))
-                m_found.emplace_back(row, 0);
+                found(row, 0);
             break;
         case Kind::SenderTo:
             if (!v.toAddress.isEmpty() &&
                 (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress)))
-                m_found.emplace_back(row, 0);
+                found(row, 0);
             break;
         case Kind::Operator:
             break;
@@ -215,9 +270,8 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
     const Op op = headerOp(what);
     if (op == Op::None)
         return;
-    const QStringList &lines = header.lines();
-    for (int i = 0; i < lines.size(); ++i) {
-        if (MatchText::matchOp(op, lines.at(i), second, caseSensitive))
+    for (int i = 0; i < int(header.lineCount()); ++i) {
+        if (MatchText::matchOp(op, header.line(i), second, caseSensitive))
             matches.push_back({row, i, isDelete, QStringLiteral("Header"), what, second, caseSensitive});
     }
 }
@@ -242,30 +296,33 @@ MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header
     }
 
     ensureCompiled();
-    findMatches(header, mailbox);
-    if (m_found.empty())
-        return outcome;
     if (run.explain) {
         // Every match is reported, in row order and within a row in header order.
-        std::sort(m_found.begin(), m_found.end());
-        const Values values = m_values ? *m_values : Values();
-        for (const auto &[row, seq] : m_found)
-            MarkSteps::onMatch(run, m_table, reported(row, seq, values), outcome);
+        std::vector<std::pair<int, int>> found;
+        std::optional<Values> values;
+        findMatches(
+            header, mailbox, [&found](int row, int seq) { found.emplace_back(row, seq); }, &values);
+        std::sort(found.begin(), found.end());
+        for (const auto &[row, seq] : found)
+            MarkSteps::onMatch(run, m_table, reported(row, seq, values ? *values : Values()), outcome);
         return outcome;
     }
     // The scan in row order would end at the first match of the first delete
     // row: the matches of earlier rows count, and that one.
-    int stop = INT_MAX;
-    for (const auto &[row, seq] : m_found) {
-        if (m_rules[size_t(row)].isDelete)
-            stop = std::min(stop, row);
+    const Tally &t = m_memo.get({header.identity(), mailbox}, [&](Tally &made) {
+        made = tally(header, mailbox);
+        made.header = header;
+    });
+    if (t.hits.empty() && t.stop == INT_MAX)
+        return outcome;
+    int row = 0;
+    for (auto it = t.hits.cbegin(); it != t.hits.cend();) {
+        row += int(takeNumber(it));
+        m_table.addHits(row, takeNumber(it));
     }
-    for (const auto &[row, seq] : m_found) {
-        if (row < stop)
-            m_table.BumpUpGrid(row);
-    }
-    if (stop != INT_MAX)
-        m_table.BumpUpGrid(stop);
+    if (t.stop != INT_MAX)
+        m_table.BumpUpGrid(t.stop);
+    const int stop = t.stop;
     outcome.matched = true;
     outcome.isDelete = stop != INT_MAX;
     return outcome;

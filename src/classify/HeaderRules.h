@@ -1,12 +1,15 @@
 #pragma once
 
 #include "MarkRun.h"
+#include "MatchMemo.h"
 #include "RuleIndex.h"
+#include "mail/HeaderBlock.h"
 
+#include <climits>
+#include <functional>
 #include <optional>
 #include <vector>
 
-class HeaderBlock;
 class TRuleTable;
 
 // The header rules (`qMarkThisHeader`): rows 1 down to the first without a
@@ -22,6 +25,8 @@ public:
     // mailbox: the number of the mailbox being checked, for the
     // "To does not contain" rows.
     MarkOutcome qMarkThisHeader(MarkRun &run, const HeaderBlock &header, int mailbox, bool useIndex);
+    // Forgets the matches kept for the headers seen so far.
+    void forget() { m_memo.clear(); }
 
 private:
     enum class Kind { Operator, ToNotContain, SenderReply, SenderTo };
@@ -45,8 +50,26 @@ private:
     // The plain scan: the matches of one row, appended in their order.
     void rowMatches(int row, const HeaderBlock &header, int mailbox, std::optional<Values> &values,
                     std::vector<RuleMatch> &matches) const;
-    // The indexed scan: each match as its row and its order in the row.
-    void findMatches(const HeaderBlock &header, int mailbox);
+    // Calls found(row, seq) for each match of the indexed scan: seq is the
+    // line's index, or which of the special row's values matched. values,
+    // when given, gets the special rows' values.
+    template <typename F>
+    void findMatches(const HeaderBlock &header, int mailbox, F &&found,
+                     std::optional<Values> *values = nullptr) const;
+    void specialMatches(const Values &values, int mailbox,
+                        const std::function<void(int row, int seq)> &found) const;
+    // What marking a header counts: the rows matched before the first delete
+    // row, each with its number of matching lines, and that delete row.
+    // The hits are packed as the gaps between the rows, in ascending order,
+    // and the counts, seven bits to a byte: a message can match hundreds of
+    // rows, and a listing holds thousands of messages.
+    struct Tally
+    {
+        HeaderBlock header; // held, so that its identity stays its own
+        std::vector<uint8_t> hits;
+        int stop = INT_MAX;
+    };
+    Tally tally(const HeaderBlock &header, int mailbox);
     RuleMatch reported(int row, int seq, const Values &values) const;
 
     TRuleTable &m_table;
@@ -54,6 +77,8 @@ private:
     std::vector<Rule> m_rules;  // by row
     RuleIndex m_index;          // the operator rows
     std::vector<int> m_special; // rows of the special kinds
-    std::vector<std::pair<int, int>> m_found;
-    std::optional<Values> m_values;
+    // By header block and mailbox.
+    MatchMemo<std::pair<const void *, int>, Tally> m_memo;
+    std::vector<int> m_counts; // by row, zero between tallies
+    std::vector<int> m_touched;
 };

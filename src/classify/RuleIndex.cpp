@@ -53,26 +53,46 @@ void RuleIndex::add(int id, Op op, const QString &pattern, bool caseSensitive)
         entry.raw = int(m_raw.size());
         m_raw.push_back(pattern);
     }
-    m_adding.emplace_back(m_automaton.add(pattern), entry);
+    switch (op) {
+    case Op::StartsWith:
+    case Op::Equals:
+        m_atStart.add(m_starts.add(pattern), entry);
+        break;
+    case Op::EndsWith:
+        m_atEnd.add(m_ends.add(pattern), entry);
+        break;
+    default:
+        m_inside.add(m_automaton.add(pattern), entry);
+        break;
+    }
 }
 
 void RuleIndex::build(size_t denseCells)
 {
     m_automaton.build(denseCells);
+    m_inside.build(m_automaton.patternCount());
+    m_starts.build();
+    m_atStart.build(m_starts.patternCount());
+    m_ends.build();
+    m_atEnd.build(m_ends.patternCount());
+    m_seen.assign(size_t(m_maxId + 1), 0);
+    m_stamp = 0;
+}
+
+void RuleIndex::Entries::build(int patterns)
+{
     // Each pattern's rules side by side, in the order they were added.
     std::stable_sort(m_adding.begin(), m_adding.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    m_firstEntry.assign(size_t(m_automaton.patternCount()) + 1, 0);
+    m_first.assign(size_t(patterns) + 1, 0);
     for (const auto &[pattern, entry] : m_adding)
-        ++m_firstEntry[size_t(pattern) + 1];
-    for (size_t i = 1; i < m_firstEntry.size(); ++i)
-        m_firstEntry[i] += m_firstEntry[i - 1];
+        ++m_first[size_t(pattern) + 1];
+    for (size_t i = 1; i < m_first.size(); ++i)
+        m_first[i] += m_first[i - 1];
     m_entries.reserve(m_adding.size());
     for (const auto &[pattern, entry] : m_adding)
         m_entries.push_back(entry);
     m_adding = {};
-    m_seen.assign(size_t(m_maxId + 1), 0);
-    m_stamp = 0;
 }
 
 void RuleIndex::nextStamp() const

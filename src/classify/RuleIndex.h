@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnchoredTrie.h"
 #include "FoldedAutomaton.h"
 #include "MatchText.h"
 
@@ -12,11 +13,13 @@
 // in place of testing the rules one by one. Every pattern operator is an
 // occurrence of its pattern in the folded text, placed where the operator
 // wants it: anywhere ("Contains"), between word delimiters ("Contains (whole
-// word)"), at the start, at the end, or both ("Equals"); one automaton finds
-// all the occurrences, and a case-sensitive rule checks its occurrence
-// against the raw text. The structural operators are one test each. It
-// answers exactly what MatchText gives for each rule; the order of the rules
-// is the caller's business.
+// word)"), at the start, at the end, or both ("Equals"). One automaton finds
+// the occurrences anywhere; two tries walked from the ends of the text find
+// the patterns the text starts or ends with, so that a pattern only wanted at
+// an end is not also sought everywhere in between. A case-sensitive rule
+// checks its occurrence against the raw text. The structural operators are
+// one test each. It answers exactly what MatchText gives for each rule; the
+// order of the rules is the caller's business.
 class RuleIndex
 {
 public:
@@ -50,19 +53,33 @@ public:
         if (text.isEmpty()) {
             for (int id : m_emptyText)
                 once(id);
-        } else if (!m_automaton.isEmpty()) {
+        } else {
             const qsizetype size = text.size();
-            m_automaton.scan(text, [&](int pattern, qsizetype end) {
-                const qsizetype start = end - m_automaton.patternLength(pattern);
-                const Entry *e = m_entries.data() + m_firstEntry[size_t(pattern)];
-                const Entry *last = m_entries.data() + m_firstEntry[size_t(pattern) + 1];
-                for (; e != last; ++e) {
-                    if (m_seen[size_t(e->id)] == m_stamp || !placed(*e, text, start, end, size))
-                        continue;
-                    if (e->caseSensitive &&
-                        text.mid(start, end - start) != QStringView(m_raw[size_t(e->raw)]))
-                        continue;
-                    once(e->id);
+            // The raw text of an occurrence against a case-sensitive rule's own.
+            const auto sameCase = [&](const Entry &e, qsizetype start, qsizetype end) {
+                return !e.caseSensitive || text.mid(start, end - start) == QStringView(m_raw[size_t(e.raw)]);
+            };
+            if (!m_automaton.isEmpty()) {
+                m_automaton.scan(text, [&](int pattern, qsizetype end) {
+                    const qsizetype start = end - m_automaton.patternLength(pattern);
+                    for (const Entry &e : m_inside.of(pattern)) {
+                        if (m_seen[size_t(e.id)] != m_stamp && placed(e, text, start, end, size) &&
+                            sameCase(e, start, end))
+                            once(e.id);
+                    }
+                });
+            }
+            m_starts.walk(text, [&](int pattern, qsizetype length) {
+                for (const Entry &e : m_atStart.of(pattern)) {
+                    if (m_seen[size_t(e.id)] != m_stamp &&
+                        (e.op != MatchText::Op::Equals || length == size) && sameCase(e, 0, length))
+                        once(e.id);
+                }
+            });
+            m_ends.walk(text, [&](int pattern, qsizetype length) {
+                for (const Entry &e : m_atEnd.of(pattern)) {
+                    if (m_seen[size_t(e.id)] != m_stamp && sameCase(e, size - length, size))
+                        once(e.id);
                 }
             });
         }
@@ -97,12 +114,6 @@ private:
         switch (e.op) {
         case MatchText::Op::Contains:
             return true;
-        case MatchText::Op::StartsWith:
-            return start == 0;
-        case MatchText::Op::EndsWith:
-            return end == size;
-        case MatchText::Op::Equals:
-            return start == 0 && end == size;
         case MatchText::Op::ContainsWord:
             return (start == 0 || MatchText::isWordDelimiter(text[start - 1])) &&
                    (end == size || MatchText::isWordDelimiter(text[end]));
@@ -123,10 +134,36 @@ private:
         bool caseSensitive;
     };
 
-    FoldedAutomaton m_automaton;
-    std::vector<std::pair<int, Entry>> m_adding; // by pattern, until build
-    std::vector<int> m_firstEntry;               // by pattern: its entries in m_entries
-    std::vector<Entry> m_entries;
+    // The rules of each pattern of one matcher, side by side.
+    class Entries
+    {
+    public:
+        void add(int pattern, const Entry &entry) { m_adding.emplace_back(pattern, entry); }
+        void build(int patterns);
+        struct Range
+        {
+            const Entry *first, *last;
+            const Entry *begin() const { return first; }
+            const Entry *end() const { return last; }
+        };
+        Range of(int pattern) const
+        {
+            return {m_entries.data() + m_first[size_t(pattern)],
+                    m_entries.data() + m_first[size_t(pattern) + 1]};
+        }
+
+    private:
+        std::vector<std::pair<int, Entry>> m_adding; // until build
+        std::vector<int> m_first;                    // by pattern: its entries in m_entries
+        std::vector<Entry> m_entries;
+    };
+
+    FoldedAutomaton m_automaton; // "Contains" and "Contains (whole word)"
+    Entries m_inside;
+    AnchoredTrie m_starts{AnchoredTrie::End::Start}; // "Starts with" and "Equals"
+    Entries m_atStart;
+    AnchoredTrie m_ends{AnchoredTrie::End::Finish}; // "Ends with"
+    Entries m_atEnd;
     std::vector<QString> m_raw;
     std::vector<int> m_everyText; // "Starts with" and "Ends with" an empty pattern
     std::vector<int> m_emptyText; // "Equals" an empty pattern

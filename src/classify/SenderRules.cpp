@@ -38,6 +38,7 @@ void SenderRules::ensureCompiled()
     if (m_version == m_table.ruleVersion())
         return;
     m_version = m_table.ruleVersion();
+    m_memo.clear();
     m_rules.assign(1, {});
     for (RuleIndex &index : m_index)
         index = RuleIndex();
@@ -59,15 +60,17 @@ MarkOutcome SenderRules::qmarkThisSender(MarkRun &run, const MessageRow &message
     MarkOutcome outcome;
     if (useIndex) {
         ensureCompiled();
-        std::vector<int> rows;
-        for (int kind = 0; kind < 3; ++kind) {
-            if (m_index[kind].isEmpty())
-                continue;
-            const MatchText::SenderText st =
-                MatchText::senderText(kindWhat(kind), message.sender, message.realName);
-            m_index[kind].query(st.text, st.structText, rows);
-        }
-        std::sort(rows.begin(), rows.end());
+        const auto find = [&](std::vector<int> &rows) {
+            for (int kind = 0; kind < 3; ++kind) {
+                if (m_index[kind].isEmpty())
+                    continue;
+                const MatchText::SenderText st =
+                    MatchText::senderText(kindWhat(kind), message.sender, message.realName);
+                m_index[kind].query(st.text, st.structText, rows);
+            }
+            std::sort(rows.begin(), rows.end());
+        };
+        const std::vector<int> &rows = m_memo.get({message.sender, message.realName}, find);
         for (int row : rows) {
             const Rule &r = m_rules[size_t(row)];
             if (MarkSteps::onMatch(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkRun.h"
+#include "MatchMemo.h"
 #include "RuleIndex.h"
 
 #include <vector>
@@ -16,6 +17,8 @@ public:
     explicit SenderRules(TRuleTable &table) : m_table(table) {}
 
     MarkOutcome qmarkThisSender(MarkRun &run, const MessageRow &message, bool useIndex);
+    // Forgets the matches kept for the senders seen so far.
+    void forget() { m_memo.clear(); }
 
 private:
     struct Rule
@@ -30,4 +33,6 @@ private:
     quint64 m_version = ~quint64(0);
     std::vector<Rule> m_rules; // by row
     RuleIndex m_index[3];      // by kind
+    // Address and real name: the matching rows, in order.
+    MatchMemo<std::pair<QString, QString>, std::vector<int>> m_memo;
 };

@@ -25,6 +25,7 @@ void SubjectRules::ensureCompiled()
     if (m_version == m_table.ruleVersion())
         return;
     m_version = m_table.ruleVersion();
+    m_memo.clear();
     m_rules.assign(1, {});
     m_index = RuleIndex();
     for (int row = 1; row < m_table.rows() && !m_table.cell(row, 1).isEmpty(); ++row) {
@@ -43,9 +44,10 @@ MarkOutcome SubjectRules::qMarkThisSubject(MarkRun &run, const QString &subject,
     MarkOutcome outcome;
     if (useIndex) {
         ensureCompiled();
-        std::vector<int> rows;
-        m_index.query(subject, subject, rows);
-        std::sort(rows.begin(), rows.end());
+        const std::vector<int> &rows = m_memo.get(subject, [&](std::vector<int> &found) {
+            m_index.query(subject, subject, found);
+            std::sort(found.begin(), found.end());
+        });
         for (int row : rows) {
             const Rule &r = m_rules[size_t(row)];
             if (MarkSteps::onMatch(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkRun.h"
+#include "MatchMemo.h"
 #include "RuleIndex.h"
 
 #include <vector>
@@ -18,6 +19,8 @@ public:
     // useIndex off: every row is tested in turn. Both ways give the same
     // outcome, hits and reasons.
     MarkOutcome qMarkThisSubject(MarkRun &run, const QString &subject, bool useIndex);
+    // Forgets the matches kept for the subjects seen so far.
+    void forget() { m_memo.clear(); }
 
 private:
     struct Rule
@@ -32,4 +35,5 @@ private:
     quint64 m_version = ~quint64(0);
     std::vector<Rule> m_rules; // by row
     RuleIndex m_index;
+    MatchMemo<QString, std::vector<int>> m_memo; // subject: its matching rows, in order
 };

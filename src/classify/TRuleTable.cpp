@@ -2,6 +2,8 @@
 
 #include "TextFile.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr int DefaultWidth = 64;
@@ -340,6 +342,15 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
     const int keptCols = qMin(newCols, standardColumns());
     QList<QStringList> cells(newRows);
     QList<int> widths(standardColumns(), DefaultWidth);
+    // Most cells repeat a few short texts ("No", "0", an operator's name):
+    // thousands of rules share one copy of each.
+    QHash<QString, QString> shortCells;
+    const auto shared = [&shortCells](QString text) {
+        if (text.size() > 24)
+            return text;
+        const auto it = shortCells.constFind(text);
+        return it != shortCells.cend() ? *it : *shortCells.insert(text, text);
+    };
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.startsWith(u"cw")) {
@@ -360,7 +371,7 @@ TRuleTable::LoadResult TRuleTable::readFile(const QString &path)
             QStringList &cellsOfRow = cells[row];
             if (cellsOfRow.isEmpty())
                 cellsOfRow.resize(standardColumns());
-            cellsOfRow[col] = unescapeCell(line.mid(second + 1));
+            cellsOfRow[col] = shared(unescapeCell(line.mid(second + 1)));
         }
     }
 

@@ -33,7 +33,8 @@ bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, 
             if (matched)
                 run.why.whyExcept(what, condition, pattern, caseSensitive);
         } else if (what == u"Any Header") {
-            for (const QString &line : message.header.lines()) {
+            for (qsizetype i = 0; i < message.header.lineCount(); ++i) {
+                const QStringView line = message.header.line(i);
                 if (!MatchText::matchText(condition, line, pattern, caseSensitive))
                     continue;
                 matched = true;

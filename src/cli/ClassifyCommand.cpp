@@ -11,9 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ClassifyCommand {
 
@@ -56,22 +63,28 @@ private:
 
 bool readMessageFile(const QString &path, MessageFile &message, QString &error)
 {
-    constexpr qint64 BlockSize = 64 * 1024;
-    const std::unique_ptr<char[]> block(new char[BlockSize]);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+    // One block for every file of a run: a fresh one per file costs more
+    // than reading a message's header does.
+    constexpr size_t BlockSize = 128 * 1024;
+    static const std::unique_ptr<char[]> block(new char[BlockSize]);
+    const auto failed = [&error](int code) {
+        error = QString::fromLocal8Bit(std::strerror(code));
         return false;
-    }
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     message = {};
     HeaderEnd headerEnd;
     bool inHeader = true;
     char previous = 0;
     for (;;) {
-        const qint64 n = file.read(block.get(), BlockSize);
+        const ssize_t n = ::read(fd, block.get(), BlockSize);
         if (n < 0) {
-            error = file.errorString();
-            return false;
+            if (errno == EINTR)
+                continue;
+            return failed(errno);
         }
         if (n == 0)
             break;
@@ -100,18 +113,33 @@ int wrongUsage(QTextStream &err, const QString &problem)
     return Cli::wrongUsage(err, QStringLiteral("classify"), problem);
 }
 
-// The regular files of a folder whose names do not begin with ".", sorted by
+// The names of the regular files of a folder that do not begin with ".", sorted by
 // the bytes of their names.
 QStringList folderFiles(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    names.erase(
-        std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u'.'); }),
-        names.end());
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return QFile::encodeName(a) < QFile::encodeName(b); });
-    for (QString &name : names)
-        name = QDir(folder).filePath(name);
+    // readdir's own file types save a stat per file, which is most of the
+    // listing's cost for a folder of thousands of messages.
+    std::vector<std::pair<QByteArray, QString>> byBytes;
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const QByteArray name(entry->d_name);
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                if (!QFileInfo(folder + u'/' + QFile::decodeName(name)).isFile())
+                    continue;
+            } else if (entry->d_type != DT_REG) {
+                continue;
+            }
+            byBytes.emplace_back(name, QFile::decodeName(name));
+        }
+    }
+    std::sort(byBytes.begin(), byBytes.end());
+    QStringList names;
+    names.reserve(qsizetype(byBytes.size()));
+    for (auto &[bytes, name] : byBytes)
+        names << std::move(name);
     return names;
 }
 
@@ -220,8 +248,11 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString &file : folderFiles(path))
-                readFile(file);
+            const QDir dir(path);
+            const QStringList names = folderFiles(path);
+            list.reserve(list.count() + int(names.size()));
+            for (const QString &name : names)
+                readFile(dir.filePath(name));
         } else {
             readFile(path);
         }

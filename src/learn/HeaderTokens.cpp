@@ -24,16 +24,20 @@ struct Field
 QList<Field> fields(const HeaderBlock &header)
 {
     QList<Field> out;
-    for (const QString &line : header.lines()) {
+    for (qsizetype i = 0; i < header.lineCount(); ++i) {
+        const QStringView line = header.line(i);
         if (!line.isEmpty() && (line.at(0) == u' ' || line.at(0) == u'\t')) {
-            if (!out.isEmpty())
-                out.last().value += u' ' + line.trimmed();
+            if (!out.isEmpty()) {
+                out.last().value += u' ';
+                out.last().value += line.trimmed();
+            }
             continue;
         }
         const qsizetype colon = line.indexOf(u':');
         if (colon <= 0)
             continue; // an mbox "From " line or junk
-        out.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        out.append(
+            {line.left(colon).trimmed().toString().toLower(), line.mid(colon + 1).trimmed().toString()});
     }
     return out;
 }
@@ -431,8 +435,8 @@ QString messageKey(const HeaderBlock &header)
     if (id.size() >= 5 && id.contains(u'@'))
         return QStringLiteral("id:") + id;
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString &line : header.lines()) {
-        hash.addData(line.toUtf8());
+    for (qsizetype i = 0; i < header.lineCount(); ++i) {
+        hash.addData(header.line(i).toUtf8());
         hash.addData("\n");
     }
     return QStringLiteral("hash:") + QString::fromLatin1(hash.result().toHex());

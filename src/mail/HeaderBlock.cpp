@@ -11,7 +11,7 @@ namespace {
 constexpr qsizetype kMaxHeaderLines = 10000;
 constexpr qsizetype kMaxHeaderBytes = 1024 * 1024;
 
-bool isContinuation(const QString &line)
+bool isContinuation(QStringView line)
 {
     return line.startsWith(u' ') || line.startsWith(u'\t');
 }
@@ -26,60 +26,136 @@ QStringView bareName(QStringView name)
 }
 
 // The index of the colon when the line is a header of that name, else -1.
-qsizetype headerColon(const QString &line, QStringView name)
+qsizetype headerColon(QStringView line, QStringView name)
 {
     if (isContinuation(line))
         return -1;
     const qsizetype colon = line.indexOf(u':');
-    if (colon < 0 || QStringView(line).left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+    if (colon < 0 || line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
         return -1;
     return colon;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
 } // namespace
+
+HeaderBlock::HeaderBlock(const QStringList &lines)
+{
+    auto data = std::make_shared<Data>();
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size();
+    data->text.reserve(size);
+    data->ends.reserve(size_t(lines.size()));
+    for (const QString &line : lines) {
+        data->text += line;
+        data->ends.push_back(quint32(data->text.size()));
+    }
+    d = std::move(data);
+}
 
 HeaderBlock HeaderBlock::fromMessage(const QByteArray &message)
 {
-    QStringList lines;
+    // The lines' bounds in the bytes first, then the text.
+    std::vector<std::pair<qsizetype, qsizetype>> bounds;
     qsizetype pos = 0;
+    qsizetype bytes = 0;
     const qsizetype end = std::min(message.size(), kMaxHeaderBytes);
-    while (pos < end && lines.size() < kMaxHeaderLines) {
+    while (pos < end && qsizetype(bounds.size()) < kMaxHeaderLines) {
         qsizetype eol = message.indexOf('\n', pos);
         if (eol < 0 || eol > end)
             eol = end;
-        QByteArrayView line(message.constData() + pos, eol - pos);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
+        qsizetype lineEnd = eol;
+        if (lineEnd > pos && message.at(lineEnd - 1) == '\r')
+            --lineEnd;
+        if (lineEnd == pos)
             break;
-        lines << MailText::fromBytes(line.toByteArray());
+        bounds.emplace_back(pos, lineEnd);
+        bytes += lineEnd - pos;
         pos = eol + 1;
     }
-    return HeaderBlock(lines);
+    if (bounds.empty())
+        return {};
+
+    auto data = std::make_shared<Data>();
+    const bool ascii = isAscii(QByteArrayView(message.constData(), bounds.back().second));
+    data->text.reserve(bytes);
+    data->ends.reserve(bounds.size());
+    for (const auto &[from, to] : bounds) {
+        const QByteArrayView line(message.constData() + from, to - from);
+        // Each line decoded on its own: one may be UTF-8 and the next not.
+        if (ascii)
+            data->text += QLatin1String(line);
+        else
+            data->text += MailText::fromBytes(line.toByteArray());
+        data->ends.push_back(quint32(data->text.size()));
+    }
+    data->text.squeeze();
+    return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
+}
+
+HeaderBlock HeaderBlock::fromRawLines(const QList<QByteArray> &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    auto data = std::make_shared<Data>();
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size();
+    data->text.reserve(size);
+    data->ends.reserve(size_t(lines.size()));
+    for (const QByteArray &line : lines) {
+        if (isAscii(line))
+            data->text += QLatin1String(line);
+        else
+            data->text += MailText::fromBytes(line);
+        data->ends.push_back(quint32(data->text.size()));
+    }
+    return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
+}
+
+QStringList HeaderBlock::lines() const
+{
+    QStringList out;
+    out.reserve(lineCount());
+    for (qsizetype i = 0; i < lineCount(); ++i)
+        out << line(i).toString();
+    return out;
+}
+
+qsizetype HeaderBlock::find(QStringView name) const
+{
+    const QStringView wanted = bareName(name);
+    if (wanted.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < lineCount(); ++i) {
+        if (headerColon(line(i), wanted) >= 0)
+            return i;
+    }
+    return -1;
 }
 
 QString HeaderBlock::rawValue(QStringView name) const
 {
-    const QStringView wanted = bareName(name);
-    if (wanted.isEmpty())
+    const qsizetype i = find(name);
+    if (i < 0)
         return {};
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString &line = m_lines.at(i);
-        const qsizetype colon = headerColon(line, wanted);
-        if (colon < 0)
+    const QStringView first = line(i);
+    QString value = first.mid(first.indexOf(u':') + 1).trimmed().toString();
+    for (qsizetype j = i + 1; j < lineCount() && isContinuation(line(j)); ++j) {
+        const QStringView part = line(j).trimmed();
+        if (part.isEmpty())
             continue;
-        QString value = line.mid(colon + 1).trimmed();
-        for (qsizetype j = i + 1; j < m_lines.size() && isContinuation(m_lines.at(j)); ++j) {
-            const QString part = m_lines.at(j).trimmed();
-            if (part.isEmpty())
-                continue;
-            if (!value.isEmpty())
-                value += u' ';
-            value += part;
-        }
-        return value;
+        if (!value.isEmpty())
+            value += u' ';
+        value += part;
     }
-    return {};
+    return value;
 }
 
 QString HeaderBlock::value(QStringView name) const
@@ -89,9 +165,5 @@ QString HeaderBlock::value(QStringView name) const
 
 bool HeaderBlock::has(QStringView name) const
 {
-    const QStringView wanted = bareName(name);
-    if (wanted.isEmpty())
-        return false;
-    return std::any_of(m_lines.begin(), m_lines.end(),
-                       [wanted](const QString &line) { return headerColon(line, wanted) >= 0; });
+    return find(name) >= 0;
 }

@@ -50,6 +50,8 @@ public:
 
     void clear();
     void append(const MessageRow &row);
+    // Room for n rows in all, when the caller knows how many are coming.
+    void reserve(int n) { m_rows.reserve(n); }
     void setMark(int i, int mark);
     void setScore(int i, double score);
     int mark(int i) const { return m_rows.at(i).mark; }

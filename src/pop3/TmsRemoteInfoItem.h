@@ -19,7 +19,7 @@ public:
     const QList<QByteArray> &rawLines() const { return m_rawLines; }
     // The same lines as text: UTF-8 when valid, else windows-1252.
     QStringList lines() const;
-    HeaderBlock headers() const { return HeaderBlock(lines()); }
+    HeaderBlock headers() const { return HeaderBlock::fromRawLines(m_rawLines); }
     // The server's unique id, empty when the server has none.
     const QByteArray &uidl() const { return m_uidl; }
     // Set when the header was longer than the client keeps.

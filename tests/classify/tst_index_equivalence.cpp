@@ -95,11 +95,19 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
     Classifier plainClassifier(plain.settings, plain.known, plain.list);
     Classifier indexedClassifier(indexed.settings, indexed.known, indexed.list);
     plainClassifier.setUseIndex(false);
-    for (Classifier *c : {&plainClassifier, &indexedClassifier}) {
-        c->setMailboxNumber(mailbox);
+    for (Setup *s : {&plain, &indexed}) {
+        Classifier &c = s == &plain ? plainClassifier : indexedClassifier;
+        c.setMailboxNumber(mailbox);
         for (int i = 0; i < sizes.messages; ++i)
-            c->MarkForDeletion(i);
-        c->MarkForDeletion(-1);
+            c.MarkForDeletion(i);
+        // Rules edited between the two passes apply to the second at once,
+        // whatever was found for the messages in the first.
+        for (int t = 0; t < 3; ++t) {
+            TRuleTable &table = *s->settings.tables().at(t);
+            for (int row = 1; row <= 3; ++row)
+                table.setCell(row, 4, QString::fromLatin1(table.cell(row, 4) == u"Yes" ? "No" : "Yes"));
+        }
+        c.MarkForDeletion(-1);
     }
     int marked = 0;
     for (int i = 0; i < sizes.messages; ++i) {
