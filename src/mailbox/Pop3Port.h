@@ -42,10 +42,10 @@ public:
     // The server's unique id of item i, empty when it has none.
     virtual QByteArray uidl(int) const { return {}; }
 
-    // Keeps copies of the items about to be deleted, a batch at a time: an
-    // empty text per copy safely on disk, else the reason, and that message
-    // stays on the server (OnNotKept). An empty keeper deletes without
-    // keeping.
+    // Keeps copies of the items about to be deleted, a batch at a time, and
+    // answers when they are written: an empty text per copy safely on disk,
+    // else the reason, and that message stays on the server (OnNotKept). An
+    // empty keeper deletes without keeping.
     using Keeper = Pop3Keeper;
     virtual void setKeeper(Keeper) {}
 
