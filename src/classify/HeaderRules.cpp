@@ -110,8 +110,9 @@ void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, F &&found,
                               std::optional<Values> *values) const
 {
     if (!m_index.isEmpty()) {
+        QString buffer;
         for (int i = 0; i < int(header.lineCount()); ++i) {
-            const QStringView line = header.line(i);
+            const QStringView line = header.line(i, buffer);
             m_index.scan(line, line, [&found, i](int row) { found(row, i); });
         }
     }
@@ -270,8 +271,9 @@ void HeaderRules::rowMatches(int row, const HeaderBlock &header, int mailbox, st
     const Op op = headerOp(what);
     if (op == Op::None)
         return;
+    QString buffer;
     for (int i = 0; i < int(header.lineCount()); ++i) {
-        if (MatchText::matchOp(op, header.line(i), second, caseSensitive))
+        if (MatchText::matchOp(op, header.line(i, buffer), second, caseSensitive))
             matches.push_back({row, i, isDelete, QStringLiteral("Header"), what, second, caseSensitive});
     }
 }

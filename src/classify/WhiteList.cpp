@@ -33,8 +33,9 @@ bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, 
             if (matched)
                 run.why.whyExcept(what, condition, pattern, caseSensitive);
         } else if (what == u"Any Header") {
+            QString buffer;
             for (qsizetype i = 0; i < message.header.lineCount(); ++i) {
-                const QStringView line = message.header.line(i);
+                const QStringView line = message.header.line(i, buffer);
                 if (!MatchText::matchText(condition, line, pattern, caseSensitive))
                     continue;
                 matched = true;

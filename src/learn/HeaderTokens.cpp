@@ -24,8 +24,9 @@ struct Field
 QList<Field> fields(const HeaderBlock &header)
 {
     QList<Field> out;
+    QString buffer;
     for (qsizetype i = 0; i < header.lineCount(); ++i) {
-        const QStringView line = header.line(i);
+        const QStringView line = header.line(i, buffer);
         if (!line.isEmpty() && (line.at(0) == u' ' || line.at(0) == u'\t')) {
             if (!out.isEmpty()) {
                 out.last().value += u' ';

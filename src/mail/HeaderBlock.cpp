@@ -11,7 +11,7 @@ namespace {
 constexpr qsizetype kMaxHeaderLines = 10000;
 constexpr qsizetype kMaxHeaderBytes = 1024 * 1024;
 
-bool isContinuation(QStringView line)
+template <typename View> bool isContinuation(View line)
 {
     return line.startsWith(u' ') || line.startsWith(u'\t');
 }
@@ -26,7 +26,7 @@ QStringView bareName(QStringView name)
 }
 
 // The index of the colon when the line is a header of that name, else -1.
-qsizetype headerColon(QStringView line, QStringView name)
+template <typename View> qsizetype headerColon(View line, QStringView name)
 {
     if (isContinuation(line))
         return -1;
@@ -42,19 +42,23 @@ bool isAscii(QByteArrayView bytes)
                        [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
 
 HeaderBlock::HeaderBlock(const QStringList &lines)
 {
     auto data = std::make_shared<Data>();
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size();
-    data->text.reserve(size);
-    data->ends.reserve(size_t(lines.size()));
+    const bool ascii = std::all_of(lines.begin(), lines.end(), [](const QString &l) { return isAscii(l); });
     for (const QString &line : lines) {
-        data->text += line;
-        data->ends.push_back(quint32(data->text.size()));
+        if (ascii)
+            data->narrow += line.toLatin1();
+        else
+            data->wide += line;
+        data->ends.push_back(quint32(ascii ? data->narrow.size() : data->wide.size()));
     }
     d = std::move(data);
 }
@@ -83,19 +87,22 @@ HeaderBlock HeaderBlock::fromMessage(const QByteArray &message)
         return {};
 
     auto data = std::make_shared<Data>();
-    const bool ascii = isAscii(QByteArrayView(message.constData(), bounds.back().second));
-    data->text.reserve(bytes);
     data->ends.reserve(bounds.size());
-    for (const auto &[from, to] : bounds) {
-        const QByteArrayView line(message.constData() + from, to - from);
+    if (isAscii(QByteArrayView(message.constData(), bounds.back().second))) {
+        data->narrow.reserve(bytes);
+        for (const auto &[from, to] : bounds) {
+            data->narrow.append(message.constData() + from, to - from);
+            data->ends.push_back(quint32(data->narrow.size()));
+        }
+    } else {
         // Each line decoded on its own: one may be UTF-8 and the next not.
-        if (ascii)
-            data->text += QLatin1String(line);
-        else
-            data->text += MailText::fromBytes(line.toByteArray());
-        data->ends.push_back(quint32(data->text.size()));
+        data->wide.reserve(bytes);
+        for (const auto &[from, to] : bounds) {
+            data->wide += MailText::fromBytes(message.mid(from, to - from));
+            data->ends.push_back(quint32(data->wide.size()));
+        }
+        data->wide.squeeze();
     }
-    data->text.squeeze();
     return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
 }
 
@@ -104,17 +111,15 @@ HeaderBlock HeaderBlock::fromRawLines(const QList<QByteArray> &lines)
     if (lines.isEmpty())
         return {};
     auto data = std::make_shared<Data>();
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size();
-    data->text.reserve(size);
+    const bool ascii =
+        std::all_of(lines.begin(), lines.end(), [](const QByteArray &l) { return isAscii(l); });
     data->ends.reserve(size_t(lines.size()));
     for (const QByteArray &line : lines) {
-        if (isAscii(line))
-            data->text += QLatin1String(line);
+        if (ascii)
+            data->narrow += line;
         else
-            data->text += MailText::fromBytes(line);
-        data->ends.push_back(quint32(data->text.size()));
+            data->wide += MailText::fromBytes(line);
+        data->ends.push_back(quint32(ascii ? data->narrow.size() : data->wide.size()));
     }
     return HeaderBlock(std::shared_ptr<const Data>(std::move(data)));
 }
@@ -123,8 +128,9 @@ QStringList HeaderBlock::lines() const
 {
     QStringList out;
     out.reserve(lineCount());
+    QString buffer;
     for (qsizetype i = 0; i < lineCount(); ++i)
-        out << line(i).toString();
+        out << line(i, buffer).toString();
     return out;
 }
 
@@ -134,7 +140,11 @@ qsizetype HeaderBlock::find(QStringView name) const
     if (wanted.isEmpty())
         return -1;
     for (qsizetype i = 0; i < lineCount(); ++i) {
-        if (headerColon(line(i), wanted) >= 0)
+        const auto [start, size] = bounds(i);
+        const qsizetype colon = d->narrow.isEmpty()
+                                    ? headerColon(QStringView(d->wide).mid(start, size), wanted)
+                                    : headerColon(QLatin1String(d->narrow.constData() + start, size), wanted);
+        if (colon >= 0)
             return i;
     }
     return -1;
@@ -145,15 +155,18 @@ QString HeaderBlock::rawValue(QStringView name) const
     const qsizetype i = find(name);
     if (i < 0)
         return {};
-    const QStringView first = line(i);
+    QString buffer;
+    const QStringView first = line(i, buffer);
     QString value = first.mid(first.indexOf(u':') + 1).trimmed().toString();
-    for (qsizetype j = i + 1; j < lineCount() && isContinuation(line(j)); ++j) {
-        const QStringView part = line(j).trimmed();
-        if (part.isEmpty())
+    for (qsizetype j = i + 1; j < lineCount(); ++j) {
+        const QStringView part = line(j, buffer);
+        if (!isContinuation(part))
+            break;
+        if (part.trimmed().isEmpty())
             continue;
         if (!value.isEmpty())
             value += u' ';
-        value += part;
+        value += part.trimmed();
     }
     return value;
 }

@@ -15,8 +15,9 @@
 // by name are unfolded and decoded.
 //
 // The text is held in one string with the end of each line beside it, and
-// shared between copies: a listing of thousands of messages keeps each header
-// once, at about two bytes per byte received.
+// shared between copies. Most headers are plain ASCII, and those are kept at
+// a byte per character: a listing of thousands of messages holds each header
+// once, at about the size it had on the wire.
 class HeaderBlock
 {
 public:
@@ -33,13 +34,28 @@ public:
     static HeaderBlock fromRawLines(const QList<QByteArray> &lines);
 
     qsizetype lineCount() const { return d ? qsizetype(d->ends.size()) : 0; }
-    QStringView line(qsizetype i) const
+    // Line i, as a view of the block's own text or of buffer, which it then
+    // fills: a loop over the lines reuses one buffer for them all. The view
+    // lasts as long as the block and the buffer stay unchanged.
+    QStringView line(qsizetype i, QString &buffer) const
     {
-        const quint32 start = i == 0 ? 0 : d->ends[size_t(i) - 1];
-        return QStringView(d->text).mid(start, d->ends[size_t(i)] - start);
+        const auto [start, size] = bounds(i);
+        if (d->narrow.isEmpty())
+            return QStringView(d->wide).mid(start, size);
+        buffer.resize(size);
+        QChar *out = buffer.data();
+        const auto *in = reinterpret_cast<const uchar *>(d->narrow.constData()) + start;
+        for (qsizetype k = 0; k < size; ++k)
+            out[k] = QChar(in[k]);
+        return buffer;
+    }
+    QString line(qsizetype i) const
+    {
+        QString buffer;
+        return line(i, buffer).toString();
     }
     // The lines as a list of their own, for views and tests; the marking
-    // reads them with line().
+    // reads them one by one.
     QStringList lines() const;
     bool isEmpty() const { return lineCount() == 0; }
 
@@ -60,10 +76,18 @@ public:
 private:
     struct Data
     {
-        QString text;              // the lines one after the other, without line ends
-        std::vector<quint32> ends; // where each line ends in text (at most 1 MiB is kept)
+        // The lines one after the other, without line ends: in narrow, a
+        // byte per character, when every character is below 128; else in wide.
+        QByteArray narrow;
+        QString wide;
+        std::vector<quint32> ends; // where each line ends (at most 1 MiB is kept)
     };
     explicit HeaderBlock(std::shared_ptr<const Data> data) : d(std::move(data)) {}
+    std::pair<qsizetype, qsizetype> bounds(qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : d->ends[size_t(i) - 1];
+        return {start, qsizetype(d->ends[size_t(i)]) - start};
+    }
     // The index of the first line of that name, -1 when none.
     qsizetype find(QStringView name) const;
 
