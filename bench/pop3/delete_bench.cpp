@@ -1,12 +1,14 @@
 // The cost of keeping deleted mail: the deletion run of N marked messages
 // through a loopback proxy that delays each direction, in front of a real
 // Dovecot, once deleting only and once keeping every message (RETR, written
-// to disk and synced) before its DELE. Prints the medians, the time spent
-// writing the copies, and the ratio:
+// to disk and synced, a batch of replies at a time on a worker thread) before
+// its DELE. Prints the medians, the time the copies took from hand-over to
+// being on disk (partly hidden behind the network), and the ratio:
 //   pop3_delete_bench [--messages N] [--delay MS] [--rounds R]
 #include "DelayProxy.h"
 #include "DovecotServer.h"
 #include "mailbox/KeptMail.h"
+#include "mailbox/KeptMailWriter.h"
 #include "pop3/TmsRemotePOP.h"
 
 #include <QCoreApplication>
@@ -75,7 +77,9 @@ int main(int argc, char **argv)
         return 1;
     QTemporaryDir home;
     qint64 keepNs = 0;
+    int batches = 0;
     KeptMail kept(home.path());
+    KeptMailWriter writer(kept);
 
     // One deletion run of `messages` marked messages; the listing before it
     // is not timed.
@@ -95,21 +99,31 @@ int main(int argc, char **argv)
         }
         int keptCount = 0;
         if (keep) {
-            client.setKeeper([&](int i, const QByteArray &bytes) {
-                const HeaderBlock h = client.RemoteInfo().at(i).headers();
-                KeptMessage m;
-                m.mailbox = 1;
-                m.server = client.Server;
-                m.user = client.UserName;
-                m.uidl = QString::fromLatin1(client.RemoteInfo().at(i).uidl());
-                m.sender = h.value(u"From");
-                m.subject = h.value(u"Subject");
+            client.setKeeper([&](const QList<Pop3Copy> &copies, const Pop3KeptDone &done) {
+                QList<KeptCopy> batch;
+                for (const Pop3Copy &copy : copies) {
+                    const TmsRemoteInfoItem &item = client.RemoteInfo().at(copy.item);
+                    const HeaderBlock h = item.headers();
+                    KeptMessage m;
+                    m.mailbox = 1;
+                    m.server = client.Server;
+                    m.user = client.UserName;
+                    m.uidl = QString::fromLatin1(item.uidl());
+                    m.sender = h.value(u"From");
+                    m.subject = h.value(u"Subject");
+                    batch.append({m, copy.message});
+                }
+                // As a deletion run keeps them: written on the worker
+                // thread while the client reads on.
                 QElapsedTimer k;
                 k.start();
-                const QString error = kept.keep(m, bytes);
-                keepNs += k.nsecsElapsed();
-                keptCount += error.isEmpty();
-                return error;
+                ++batches;
+                writer.keep(batch, [&, k, done](const QList<KeptCopy> &, const QStringList &problems) {
+                    keepNs += k.nsecsElapsed();
+                    for (const QString &problem : problems)
+                        keptCount += problem.isEmpty();
+                    done(problems);
+                });
             });
         }
         for (int i = 0; i < client.RemoteInfo().count(); ++i)
@@ -126,7 +140,9 @@ int main(int argc, char **argv)
         return true;
     };
 
-    std::vector<double> plain, keeping, disk;
+    std::vector<double> plain, keeping, disk, busy;
+    qint64 busyBefore = 0;
+    std::vector<int> batchCounts;
     double t = 0;
     if (!deletionRun(false, &t)) // warms the server's indexes: not counted
         return 1;
@@ -138,7 +154,11 @@ int main(int argc, char **argv)
             return 1;
         keeping.push_back(t);
         disk.push_back(keepNs / 1e9);
+        busy.push_back((writer.busyNs() - busyBefore) / 1e9);
+        busyBefore = writer.busyNs();
+        batchCounts.push_back(batches);
         keepNs = 0;
+        batches = 0;
         kept.purgeAll();
     }
     auto median = [](std::vector<double> v) {
@@ -151,8 +171,13 @@ int main(int argc, char **argv)
                 messages, qint64(ordinaryMessage(1).size()), delay, rounds);
     std::printf("deletion run, deleting only:     %8.3f s\n", plainTime);
     std::printf("deletion run, keeping each copy: %8.3f s\n", keepTime);
-    std::printf("  of it writing and syncing:     %8.3f s (median; the disk is shared, so it varies)\n",
+    std::printf("  copies handed over until on disk: %6.3f s (median; the disk is shared, so it varies)\n",
                 median(disk));
+    std::printf("  of it the worker writing and syncing: %.3f s\n", median(busy));
+    QStringList counts;
+    for (int b : batchCounts)
+        counts << QString::number(b);
+    std::printf("  keeper calls (batches) per round: %s\n", qPrintable(counts.join(u' ')));
     std::printf("keeping / deleting only:         %8.2f\n", keepTime / plainTime);
     return 0;
 }

@@ -1,13 +1,18 @@
 #include "DeletionCopies.h"
 
 #include "KeptMail.h"
+#include "KeptMailWriter.h"
 #include "Pop3Port.h"
 #include "activity/ActivityLog.h"
 #include "core/Messages.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
 
-DeletionCopies::DeletionCopies(const Parts &parts) : m_p(parts) {}
+DeletionCopies::DeletionCopies(const Parts &parts)
+    : m_p(parts), m_writer(parts.kept ? std::make_unique<KeptMailWriter>(*parts.kept) : nullptr)
+{}
+
+DeletionCopies::~DeletionCopies() = default;
 
 void DeletionCopies::start(int mailbox)
 {
@@ -16,35 +21,64 @@ void DeletionCopies::start(int mailbox)
     m_notKept.clear();
     m_quitSent = false;
     if (m_p.kept && m_p.options.values().keepDeletedDays > 0)
-        m_p.pop3.setKeeper([this](int i, const QByteArray &message) { return keep(i, message); });
+        m_p.pop3.setKeeper(
+            [this](const QList<Pop3Copy> &copies, const Pop3KeptDone &done) { keep(copies, done); });
     else
         m_p.pop3.setKeeper({});
 }
 
-QString DeletionCopies::keep(int i, const QByteArray &message)
+void DeletionCopies::keep(const QList<Pop3Copy> &copies, const Pop3KeptDone &done)
 {
-    if (i < 0 || i >= m_p.list.count())
-        return QStringLiteral("the message is not listed");
-    const MessageRow &row = m_p.list.row(i);
-    KeptMessage entry;
-    entry.mailbox = m_mailbox;
-    entry.server = m_p.pop3.server();
-    entry.user = m_p.pop3.user();
-    entry.uidl = QString::fromLatin1(m_p.pop3.uidl(i));
-    entry.size = row.size;
-    entry.sender = row.sender;
-    entry.realName = row.realName;
-    entry.date = row.dateText;
-    entry.subject = row.subject;
-    const QString problem = m_p.kept->keep(entry, message);
-    if (problem.isEmpty())
-        m_keptIds << entry.id;
-    return problem;
+    // The rows are read here, on the client's thread; only the writing
+    // leaves it.
+    QStringList problems(copies.size());
+    QList<KeptCopy> batch;
+    QList<qsizetype> from; // where each of the batch came from
+    for (qsizetype k = 0; k < copies.size(); ++k) {
+        const int i = copies[k].item;
+        if (i < 0 || i >= m_p.list.count()) {
+            problems[k] = QStringLiteral("the message is not listed");
+            continue;
+        }
+        const MessageRow &row = m_p.list.row(i);
+        KeptMessage entry;
+        entry.mailbox = m_mailbox;
+        entry.server = m_p.pop3.server();
+        entry.user = m_p.pop3.user();
+        entry.uidl = QString::fromLatin1(m_p.pop3.uidl(i));
+        entry.size = row.size;
+        entry.sender = row.sender;
+        entry.realName = row.realName;
+        entry.date = row.dateText;
+        entry.subject = row.subject;
+        batch.append({entry, copies[k].message});
+        from << k;
+    }
+    m_writer->keep(batch, [this, problems, from, done](const QList<KeptCopy> &kept,
+                                                       const QStringList &keptProblems) mutable {
+        for (qsizetype b = 0; b < kept.size(); ++b) {
+            const bool safe = b < keptProblems.size() && keptProblems[b].isEmpty();
+            problems[from[b]] =
+                safe ? QString() : keptProblems.value(b, QStringLiteral("the copy was not made"));
+            if (safe)
+                m_keptIds << kept[b].entry.id;
+        }
+        done(problems);
+    });
+}
+
+void DeletionCopies::settle()
+{
+    // A batch still being written when the run ended: its copies count as
+    // kept by this run.
+    if (m_writer)
+        m_keptIds << m_writer->settle();
 }
 
 void DeletionCopies::runFailed()
 {
     m_p.pop3.setKeeper({});
+    settle();
     // The session ended before QUIT, so the server removed nothing: the
     // copies of this run would list messages that are still waiting.
     if (m_p.kept && !m_quitSent && !m_keptIds.isEmpty())
@@ -57,6 +91,7 @@ void DeletionCopies::runFailed()
 void DeletionCopies::runCommitted()
 {
     m_p.pop3.setKeeper({});
+    settle();
     m_keptIds.clear();
     reportNotKept();
     purge();

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "pop3/Pop3Keeper.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 class ActivityLog;
 class GeneralOptions;
 class KeptMail;
+class KeptMailWriter;
 class MessageList;
 class Messages;
 class Pop3Port;
@@ -15,7 +20,8 @@ class Pop3Port;
 // The copies one deletion run keeps of the messages it deletes: each copy is
 // made before its message's DELE, a message without a copy stays on the
 // server and is reported, and the copies of a run the server never
-// committed are taken back.
+// committed are taken back. The copies are written on a worker thread, so the
+// client reads on while the disk works.
 class DeletionCopies
 {
 public:
@@ -30,6 +36,7 @@ public:
     };
 
     explicit DeletionCopies(const Parts &parts);
+    ~DeletionCopies();
 
     // A new run: installs the keeper in the client when keeping is on.
     void start(int mailbox);
@@ -45,11 +52,13 @@ public:
     void runCommitted();
 
 private:
-    QString keep(int i, const QByteArray &message);
+    void keep(const QList<Pop3Copy> &copies, const Pop3KeptDone &done);
+    void settle();
     void reportNotKept();
     void purge();
 
     Parts m_p;
+    std::unique_ptr<KeptMailWriter> m_writer; // the copies are written off this thread
     int m_mailbox = 0;
     QList<qint64> m_keptIds;
     QList<QPair<int, QString>> m_notKept; // row, reason

@@ -1,5 +1,7 @@
 #include "KeptMail.h"
 
+#include "DurableBatch.h"
+
 #include "mail/MessageList.h"
 #include "pop3/TmsRemoteInfoItem.h"
 
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -182,13 +185,14 @@ qint64 KeptMail::nextId()
             highest = std::max(highest, idOfFileName(name));
         m_nextId = highest + 1;
     }
-    // Another program may have kept mail since: never write over its file.
-    while (QFileInfo::exists(messagePath(m_nextId)))
+    // Another program may have kept mail since: never write over its file,
+    // nor over the part file a crash left of one.
+    while (QFileInfo::exists(messagePath(m_nextId)) || QFileInfo::exists(messagePath(m_nextId) + u".part"))
         ++m_nextId;
     return m_nextId++;
 }
 
-QString KeptMail::appendIndexLine(const QByteArray &line)
+QString KeptMail::appendIndexLines(const QByteArray &lines)
 {
     QFile index(indexPath());
     const bool isNew = !index.exists();
@@ -196,14 +200,14 @@ QString KeptMail::appendIndexLine(const QByteArray &line)
         return index.errorString();
     if (isNew)
         index.setPermissions(PrivateFile);
-    QByteArray out = line;
+    QByteArray out = lines;
     // A line cut short by an earlier crash or full disk must not swallow
-    // this one.
+    // these.
     if (index.size() > 0 && index.seek(index.size() - 1) && index.read(1) != "\n")
         out.prepend('\n');
-    // Flushed to the system but not synced: the message file itself is, and
-    // should the line be lost in a power cut, the list rebuilds the entry
-    // from the file's headers. One sync per message instead of two.
+    // Flushed to the system but not synced: the message files themselves
+    // are, and should a line be lost in a power cut, the list rebuilds the
+    // entry from the file's headers.
     if (index.write(out) != out.size() || !index.flush()) {
         // A part line left behind is passed over by the reader.
         const QString error = index.errorString();
@@ -214,30 +218,52 @@ QString KeptMail::appendIndexLine(const QByteArray &line)
 
 QString KeptMail::keep(KeptMessage &entry, const QByteArray &message)
 {
-    if (const QString problem = ensureFolder(); !problem.isEmpty())
-        return problem;
-    FolderLock lock(m_folder);
-    if (!lock.locked())
-        return lock.error();
-    entry.id = nextId();
-    entry.deleted = m_now();
-    if (entry.size <= 0) // the size as listed, when the caller knows it
-        entry.size = message.size();
-    const QString path = messagePath(entry.id);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 cannot be written: %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    file.setPermissions(PrivateFile);
-    // commit() flushes the file to disk before it takes the final name.
-    if (file.write(message) != message.size() || !file.commit())
-        return QStringLiteral("%1 cannot be written: %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    if (const QString error = appendIndexLine(toLine(entry)); !error.isEmpty()) {
-        QFile::remove(path);
-        return QStringLiteral("the index of kept mail cannot be written: %1").arg(error);
+    QList<KeptCopy> copies{{entry, message}};
+    const QString problem = keep(copies).value(0);
+    entry = copies.first().entry;
+    return problem;
+}
+
+QStringList KeptMail::keep(QList<KeptCopy> &copies)
+{
+    QStringList problems(copies.size());
+    if (copies.isEmpty())
+        return problems;
+    if (const QString problem = ensureFolder(); !problem.isEmpty()) {
+        problems.fill(problem);
+        return problems;
     }
-    return {};
+    FolderLock lock(m_folder);
+    if (!lock.locked()) {
+        problems.fill(lock.error());
+        return problems;
+    }
+    const QDateTime now = m_now();
+    DurableBatch batch(m_folder);
+    for (KeptCopy &copy : copies) {
+        copy.entry.id = nextId();
+        copy.entry.deleted = now;
+        if (copy.entry.size <= 0) // the size as listed, when the caller knows it
+            copy.entry.size = copy.message.size();
+        batch.add(QFileInfo(messagePath(copy.entry.id)).fileName(), copy.message);
+    }
+    problems = batch.write();
+
+    QByteArray lines;
+    for (qsizetype k = 0; k < copies.size(); ++k)
+        if (problems[k].isEmpty())
+            lines += toLine(copies[k].entry);
+    if (lines.isEmpty())
+        return problems;
+    if (const QString error = appendIndexLines(lines); !error.isEmpty()) {
+        for (qsizetype k = 0; k < copies.size(); ++k) {
+            if (problems[k].isEmpty()) {
+                QFile::remove(messagePath(copies[k].entry.id));
+                problems[k] = QStringLiteral("the index of kept mail cannot be written: %1").arg(error);
+            }
+        }
+    }
+    return problems;
 }
 
 QList<KeptMessage> KeptMail::load()
@@ -341,6 +367,12 @@ QString KeptMail::removeWhere(const std::function<bool(const KeptMessage &)> &dr
     FolderLock lock(m_folder);
     if (!lock.locked())
         return lock.error();
+    // Copies are written only under the lock: a part file seen now was left
+    // by a run that crashed before its copy was complete.
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        if (DurableBatch::isPartName(name))
+            QFile::remove(QDir(m_folder).filePath(name));
     const QList<KeptMessage> all = load();
     QList<KeptMessage> left;
     int count = 0;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,13 +25,25 @@ struct KeptMessage
     QString subject;
 };
 
+// A message to keep and its entry in the index.
+struct KeptCopy
+{
+    KeptMessage entry;
+    QByteArray message;
+};
+
 // The kept deleted mail in the data folder's "deleted" folder: one file per
 // message, "<id>.eml", holding its exact bytes, and an index beside them
 // ("index.jsonl", one entry per line). Both are private to the user. A
-// message is written atomically and its index line flushed to disk before
-// keep() returns, so the caller may delete it on the server afterwards.
+// message is written atomically and synced, under its final name, before
+// keep() returns, so the caller may delete it on the server afterwards; its
+// index line is handed to the system, not synced, as the list rebuilds a
+// lost line from the file.
 // A damaged index loses nothing: lines that cannot be read are passed over,
 // and a file without its line is listed from its own headers.
+// keep() may run on a worker thread while the rest is used on another: it
+// changes the folder only under the lock file, and of this object only the
+// next id, which nothing else touches.
 class KeptMail
 {
 public:
@@ -46,6 +59,11 @@ public:
     // when the copy is safely on disk, else why it could not be kept (and
     // nothing of it is left behind).
     QString keep(KeptMessage &entry, const QByteArray &message);
+    // Keeps a batch of messages together, with one sync of the folder for
+    // all of them. Returns one text per copy, in order: empty when that copy
+    // is safely on disk, else why it could not be kept. A copy that fails
+    // leaves nothing behind and the others are kept all the same.
+    QStringList keep(QList<KeptCopy> &copies);
 
     // Every kept message, newest first. problem() then says what was wrong
     // with the index, or is empty.
@@ -76,7 +94,7 @@ private:
     QList<KeptMessage> load();
     QString rewrite(const QList<KeptMessage> &entries);
     QString removeWhere(const std::function<bool(const KeptMessage &)> &drop, int *removed);
-    QString appendIndexLine(const QByteArray &line);
+    QString appendIndexLines(const QByteArray &lines);
     qint64 nextId();
 
     QString m_folder;

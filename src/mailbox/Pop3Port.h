@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/HeaderBlock.h"
+#include "pop3/Pop3Keeper.h"
 
 #include <QObject>
 #include <QString>
@@ -41,10 +42,11 @@ public:
     // The server's unique id of item i, empty when it has none.
     virtual QByteArray uidl(int) const { return {}; }
 
-    // Keeps a copy of item i before its DELE: an empty text when the copy is
-    // safely on disk, else the reason, and the message stays on the server
-    // (OnNotKept). An empty keeper deletes without keeping.
-    using Keeper = std::function<QString(int i, const QByteArray &message)>;
+    // Keeps copies of the items about to be deleted, a batch at a time, and
+    // answers when they are written: an empty text per copy safely on disk,
+    // else the reason, and that message stays on the server (OnNotKept). An
+    // empty keeper deletes without keeping.
+    using Keeper = Pop3Keeper;
     virtual void setKeeper(Keeper) {}
 
     virtual void FlagDelete(int i) = 0;

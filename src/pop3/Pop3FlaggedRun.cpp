@@ -1,7 +1,11 @@
 #include "Pop3FlaggedRun.h"
 
+#include "Pop3Connection.h"
 #include "Pop3Replies.h"
 #include "TmsRemotePOP.h"
+
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 const QString IdsDifferText = QStringLiteral("IDs are different");
@@ -90,6 +94,13 @@ void Pop3FlaggedRun::transfer()
 {
     TmsRemotePOP &c = m_client;
     m_transfersLeft = 1;
+    m_keeper = c.m_keeper;
+    m_toFetch.clear();
+    m_unkeptBytes = 0;
+    m_batch.clear();
+    m_retrsLeft = 0;
+    m_keeping = false;
+    m_keepQueued = false;
     for (int i = 0; i < c.m_info.count(); ++i) {
         const TmsRemoteInfoItem &item = c.m_info[i];
         if (item.retrieveFlag()) {
@@ -111,12 +122,13 @@ void Pop3FlaggedRun::transfer()
         }
         if (item.deleteFlag()) {
             ++m_transfersLeft;
-            if (c.m_keeper)
-                keepThenDelete(i);
+            if (m_keeper)
+                m_toFetch << i;
             else
                 sendDele(i);
         }
     }
+    fetchCopies();
     oneDone();
 }
 
@@ -133,29 +145,106 @@ Pop3Command Pop3FlaggedRun::retrCommand(int i) const
     return retr;
 }
 
+void Pop3FlaggedRun::fetchCopies()
+{
+    TmsRemotePOP &c = m_client;
+    while (!m_toFetch.isEmpty() && c.m_running) {
+        const qint64 size = c.m_info[m_toFetch.first()].size();
+        if (m_unkeptBytes > 0 && m_unkeptBytes + size > MaxUnkeptBytes)
+            return;
+        m_unkeptBytes += size;
+        keepThenDelete(m_toFetch.takeFirst());
+    }
+}
+
 void Pop3FlaggedRun::keepThenDelete(int i)
 {
     TmsRemotePOP &c = m_client;
     // Not exclusive: the copies are fetched pipelined like the headers, and
     // each DELE leaves only once its own copy is on disk.
     Pop3Command retr = retrCommand(i);
+    ++m_retrsLeft;
     retr.onReply = [this, &c, i](const Pop3Reply &r) {
+        --m_retrsLeft;
         QString problem;
         if (!r.ok)
             problem = QStringLiteral("the server did not send it: ") + Pop3Replies::text(r);
         else if (r.data.isEmpty())
             problem = QStringLiteral("the server sent an empty message");
-        else
-            problem = c.m_keeper(i, r.data);
+        if (!problem.isEmpty()) {
+            m_unkeptBytes -= c.m_info[i].size();
+            Q_EMIT c.OnNotKept(i, problem);
+            if (c.m_running)
+                oneDone();
+            if (c.m_running)
+                fetchCopies();
+            if (!c.m_running || m_batch.isEmpty() || m_keeping)
+                return;
+            return keepBatch();
+        }
+        m_batch.append({i, r.data});
+        // While the keeper works the batch grows: it is handed over when
+        // the keeper is done.
+        if (m_keeping)
+            return;
+        if (m_retrsLeft == 0 || !c.m_conn->pipelining())
+            return keepBatch();
+        if (m_keepQueued)
+            return;
+        // The replies already read are all handed over before a queued call
+        // runs, so the first batch holds everything that arrived together.
+        m_keepQueued = true;
+        QTimer::singleShot(0, &c, [this, &c, gen = c.m_generation] {
+            if (gen != c.m_generation)
+                return;
+            m_keepQueued = false;
+            keepBatch();
+        });
+    };
+    c.send(std::move(retr));
+}
+
+void Pop3FlaggedRun::keepBatch()
+{
+    TmsRemotePOP &c = m_client;
+    if (m_keeping || m_batch.isEmpty() || !c.m_running)
+        return;
+    m_keeping = true;
+    const QList<Pop3Copy> batch = std::exchange(m_batch, {});
+    QList<int> items;
+    for (const Pop3Copy &copy : batch)
+        items << copy.item;
+    // The keeper may answer after the run failed, or the client is gone.
+    m_keeper(batch, [this, client = QPointer<TmsRemotePOP>(&c), gen = c.m_generation,
+                     items](const QStringList &problems) {
+        if (client && client->m_generation == gen)
+            batchKept(items, problems);
+    });
+}
+
+void Pop3FlaggedRun::batchKept(const QList<int> &items, const QStringList &problems)
+{
+    TmsRemotePOP &c = m_client;
+    m_keeping = false;
+    for (int i : items)
+        m_unkeptBytes -= c.m_info[i].size();
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        // A failure meanwhile (a listener's Abort) stops every later DELE.
         if (!c.m_running)
             return;
-        if (problem.isEmpty())
-            return sendDele(i);
+        const int i = items[k];
+        const QString problem =
+            k < problems.size() ? problems[k] : QStringLiteral("the copy was not confirmed to be on disk");
+        if (problem.isEmpty()) {
+            sendDele(i);
+            continue;
+        }
         Q_EMIT c.OnNotKept(i, problem);
         if (c.m_running)
             oneDone();
-    };
-    c.send(std::move(retr));
+    }
+    fetchCopies();
+    keepBatch();
 }
 
 void Pop3FlaggedRun::sendDele(int i)

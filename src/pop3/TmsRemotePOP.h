@@ -3,6 +3,7 @@
 #include "Pop3Command.h"
 #include "Pop3FlaggedRun.h"
 #include "Pop3HeaderCache.h"
+#include "Pop3Keeper.h"
 #include "Pop3Listing.h"
 #include "Pop3Outcome.h"
 #include "Pop3ServerAddress.h"
@@ -32,10 +33,7 @@ public:
     enum class Operation { FetchHeaders, ProcessFlagged, Disconnect };
     Q_ENUM(Operation)
     using SocketFactory = std::function<Pop3Socket *()>;
-    // Keeps a copy of item i (the complete message, dot-stuffing removed)
-    // before it is deleted. Returns an empty text once the copy is safely on
-    // disk, else why it could not be kept: that message is then not deleted.
-    using Keeper = std::function<QString(int i, const QByteArray &message)>;
+    using Keeper = Pop3Keeper;
 
     explicit TmsRemotePOP(QObject *parent = nullptr);
     ~TmsRemotePOP() override;
@@ -78,7 +76,9 @@ public:
     void setWindow(int commands, qint64 bytes);
     void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache; }
     // With a keeper, every message flagged for deletion is fetched with RETR
-    // and kept before its DELE; an empty keeper deletes without keeping.
+    // and kept before its DELE; the copies of the replies that arrive
+    // together are handed over as one batch. An empty keeper deletes without
+    // keeping.
     void setKeeper(Keeper keeper) { m_keeper = std::move(keeper); }
     void setIdleCloseMs(int ms) { m_idleTimer.setInterval(ms); }
     void setQuitWaitMs(int ms) { m_quitWaitMs = ms; }

@@ -43,7 +43,8 @@ public:
     bool aborted = false;
     QString srv, usr, pwd;
     Keeper keeper;
-    int failAfterKeeping = -1; // the run fails before QUIT once this many were kept
+    int failAfterKeeping = -1;     // the run fails before QUIT once this many were kept
+    bool failWhileKeeping = false; // the run fails as soon as the first copy is handed over
 
     // The whole message as the server would send it.
     static QByteArray bytesOf(const FakeMessage &m)
@@ -153,34 +154,53 @@ private:
         if (!failWith.ok())
             return fail(std::exchange(failWith, {}));
         Q_EMIT OnTransferringData();
-        QList<int> run;
-        int keptCount = 0;
-        for (int i = 0; i < m_items.size(); ++i) {
+        m_run.clear();
+        m_keptCount = 0;
+        deleteFrom(0);
+    }
+
+    // Each message's copy is kept before its DELE, one at a time; the keeper
+    // may answer later, from the event loop.
+    void deleteFrom(int i)
+    {
+        for (; i < m_items.size(); ++i) {
             if (!flaggedDelete.contains(i))
                 continue;
             if (keeper) {
-                if (keptCount == failAfterKeeping)
+                if (m_keptCount == failAfterKeeping)
                     return fail({Outcome::SocketError, QStringLiteral("The server closed the connection")});
-                if (const QString problem = keeper(i, bytesOf(m_items.at(i))); !problem.isEmpty()) {
-                    Q_EMIT OnNotKept(i, problem);
-                    continue;
+                if (failWhileKeeping) {
+                    keeper({{i, bytesOf(m_items.at(i))}}, [](const QStringList &) {});
+                    return fail({Outcome::SocketError, QStringLiteral("The server closed the connection")});
                 }
-                ++keptCount;
+                keeper({{i, bytesOf(m_items.at(i))}}, [this, i](const QStringList &problems) {
+                    if (const QString problem = problems.value(0); !problem.isEmpty()) {
+                        Q_EMIT OnNotKept(i, problem);
+                    } else {
+                        ++m_keptCount;
+                        Q_EMIT OnDeleting(i);
+                        m_run << i;
+                    }
+                    deleteFrom(i + 1);
+                });
+                return;
             }
             Q_EMIT OnDeleting(i);
-            run << i;
+            m_run << i;
         }
         Q_EMIT OnDataTransfered();
         // QUIT: the server removes the messages, highest number first so the
         // indexes stay valid.
-        for (auto it = run.rbegin(); it != run.rend(); ++it)
+        for (auto it = m_run.rbegin(); it != m_run.rend(); ++it)
             mailbox.removeAt(*it);
-        deletedRuns << run;
+        deletedRuns << m_run;
         flaggedDelete.clear();
         connected = false;
         Q_EMIT finished({});
     }
 
+    QList<int> m_run;
+    int m_keptCount = 0;
     QList<FakeMessage> m_items;
 };
 

@@ -8,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 using Kind = Messages::Kind;
 
@@ -282,6 +285,60 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(s.kept.folder()).isFile());
     }
 
+    void copyThatCannotBeWrittenLeavesTheRestOfItsBatch()
+    {
+        Store s;
+        // Past the file size limit the write fails as on a full disk.
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QList<KeptCopy> batch{{entry(QStringLiteral("first")), mail("first")},
+                              {entry(QStringLiteral("large")), mail("large") + QByteArray(100 * 1024, 'x')},
+                              {entry(QStringLiteral("third")), mail("third")}};
+        const QStringList problems = s.kept.keep(batch);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(problems.size(), 3);
+        QCOMPARE(problems[0], QString());
+        QVERIFY2(problems[1].contains(QStringLiteral("cannot be written")), qPrintable(problems[1]));
+        QCOMPARE(problems[2], QString());
+        QStringList subjects = s.subjects();
+        subjects.sort();
+        QCOMPARE(subjects, QStringList({"first", "third"}));
+        QCOMPARE(*s.kept.read(batch[2].entry.id), mail("third"));
+        QCOMPARE(ownerBits(s.kept.messagePath(batch[0].entry.id)), QFile::ReadOwner | QFile::WriteOwner);
+        // Nothing of the failed copy is left, not even its part file.
+        QCOMPARE(QDir(s.kept.folder()).entryList(QDir::Files).size(), 3); // two copies and the index
+        QVERIFY(s.kept.problem().isEmpty());
+    }
+
+    void batchLargerThanTheDescriptorsLeftIsKeptWhole()
+    {
+        Store s;
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const qsizetype open = QDir(QStringLiteral("/proc/self/fd"))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                                   .size();
+        QList<KeptCopy> batch;
+        for (int n = 0; n < 40; ++n) {
+            const QByteArray subject = "note " + QByteArray::number(n);
+            batch.append({entry(QString::fromLatin1(subject)), mail(subject)});
+        }
+        struct rlimit few = saved;
+        few.rlim_cur = rlim_t(open + 8);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &few), 0);
+        const QStringList problems = s.kept.keep(batch);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(problems, QStringList(40));
+        QCOMPARE(s.subjects().size(), 40);
+        QCOMPARE(*s.kept.read(batch[39].entry.id), mail("note 39"));
+    }
+
     // ---- the deletion run ----
 
     void deletionRunKeepsTheMarkedMessagesWithTheirListDetails()
@@ -339,10 +396,20 @@ private Q_SLOTS:
         QCOMPARE(r.ui.status, QStringLiteral("There were 0 messages deleted"));
     }
 
+    void runFailingBeforeQuitWithdrawsItsCopies_data()
+    {
+        QTest::addColumn<bool>("whileWriting");
+        QTest::newRow("after a copy was kept") << false;
+        // The copy is still being written on the worker thread when the run
+        // ends: it is waited for and taken back all the same.
+        QTest::newRow("while a copy is being written") << true;
+    }
     void runFailingBeforeQuitWithdrawsItsCopies()
     {
+        QFETCH(bool, whileWriting);
         Rig r;
-        r.pop3.failAfterKeeping = 1;
+        r.pop3.failAfterKeeping = whileWriting ? -1 : 1;
+        r.pop3.failWhileKeeping = whileWriting;
         QVERIFY(!r.checkAndDelete());
         QCOMPARE(r.serverSubjects().size(), 3);
         QVERIFY(r.kept.list().isEmpty());

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using Script = FakePop3Server::Script;
 using F = FakePop3Server;
@@ -63,6 +64,27 @@ Script listedAndVerified(int count)
     return s;
 }
 
+// The same through a server that takes pipelined commands: the listing's
+// commands leave before their replies.
+Script pipelinedListing(int count)
+{
+    Script s = login(count, {"PIPELINING", "UIDL", "TOP"});
+    Script list{F::S("+OK")}, uidl{F::S("+OK")};
+    for (int n = 1; n <= count; ++n) {
+        list << F::S(QByteArray::number(n) + " " + QByteArray::number(message(n).size()));
+        uidl << F::S(QByteArray::number(n) + " uid" + QByteArray::number(n));
+    }
+    list << F::S(".");
+    uidl << F::S(".");
+    s << F::C("LIST") << F::C("UIDL") << list << uidl;
+    for (int n = 1; n <= count; ++n)
+        s << F::C("TOP " + QByteArray::number(n) + " 1");
+    for (int n = 1; n <= count; ++n)
+        s << F::S("+OK") << F::Raw(header(n) + "\r\nx\r\n.\r\n");
+    s << F::C("UIDL") << uidl;
+    return s;
+}
+
 Script retr(int n, const QByteArray &reply = {})
 {
     Script s{F::C("RETR " + QByteArray::number(n))};
@@ -90,6 +112,8 @@ class TestPop3Keep : public QObject
         QMap<int, QString> notKept;
         QString failCopyOf; // the keeper fails for this subject
         bool deleWrittenBeforeKeep = false;
+        QList<int> batches;     // the number of copies per call of the keeper
+        int answerAfterMs = -1; // the keeper answers at once, or this much later
 
         Run()
         {
@@ -100,13 +124,28 @@ class TestPop3Keep : public QObject
             client.KeepConnected = true;
             client.setHeaderCache(&cache);
             client.setSocketFactory([this] { return server.makeSocket(); });
-            client.setKeeper([this](int i, const QByteArray &bytes) {
-                if (server.written(0).contains(QByteArray("DELE " + QByteArray::number(i + 1))))
-                    deleWrittenBeforeKeep = true;
-                if (bytes.contains(QByteArray("note " + failCopyOf.toLatin1() + "\r\n")))
-                    return QStringLiteral("No space left on device");
-                kept.insert(i, bytes);
-                return QString();
+            client.setKeeper([this](const QList<Pop3Copy> &copies, const Pop3KeptDone &done) {
+                batches << int(copies.size());
+                QStringList problems;
+                for (const Pop3Copy &copy : copies) {
+                    if (copy.message.contains(QByteArray("note " + failCopyOf.toLatin1() + "\r\n"))) {
+                        problems << QStringLiteral("No space left on device");
+                    } else {
+                        kept.insert(copy.item, copy.message);
+                        problems << QString();
+                    }
+                }
+                auto answer = [this, copies, problems, done] {
+                    for (const Pop3Copy &copy : copies)
+                        if (server.allWritten().contains(
+                                QByteArray("DELE " + QByteArray::number(copy.item + 1) + "\r\n")))
+                            deleWrittenBeforeKeep = true;
+                    done(problems);
+                };
+                if (answerAfterMs < 0)
+                    answer();
+                else
+                    QTimer::singleShot(answerAfterMs, &client, answer);
             });
             connect(&client, &TmsRemotePOP::OnNotKept,
                     [this](int i, const QString &reason) { notKept.insert(i, reason); });
@@ -162,6 +201,77 @@ private Q_SLOTS:
         QCOMPARE(r.server.problem(), QString());
         QCOMPARE(r.kept.value(1), message(2));
         QVERIFY(!r.deleWrittenBeforeKeep);
+    }
+
+    void copiesArrivingTogetherAreKeptAsOneBatch()
+    {
+        Run r;
+        r.failCopyOf = QStringLiteral("2"); // the middle one of the batch
+        Script s = pipelinedListing(3);
+        s << F::C("RETR 1") << F::C("RETR 2") << F::C("RETR 3") << F::quiet();
+        for (int n = 1; n <= 3; ++n)
+            s << F::S("+OK") << F::Raw(onWire(n));
+        s << F::C("DELE 1") << F::C("DELE 3") << F::quiet() << F::S("+OK") << F::S("+OK") << F::C("QUIT")
+          << F::S("+OK");
+        r.server.addSession(s);
+        QCOMPARE(r.run({0, 1, 2}), Pop3Outcome::success());
+        QCOMPARE(r.server.problem(), QString());
+        QCOMPARE(r.batches, QList<int>{3});
+        QCOMPARE(r.kept.keys(), QList<int>({0, 2}));
+        QCOMPARE(r.notKept.keys(), QList<int>{1});
+        QVERIFY(!r.server.clientWrote("DELE 2"));
+        QVERIFY(!r.deleWrittenBeforeKeep);
+    }
+
+    void copiesArrivingWhileTheKeeperWorksMakeTheNextBatch()
+    {
+        Run r;
+        r.answerAfterMs = 300; // a slow disk: the replies after the first arrive meanwhile
+        r.server.addSession(login(3) + listedAndVerified(3) + retr(1) + retr(2) + retr(3) +
+                            Script{F::C("DELE 1"), F::S("+OK"), F::C("DELE 2"), F::S("+OK"), F::C("DELE 3"),
+                                   F::S("+OK"), F::C("QUIT"), F::S("+OK bye")});
+        QCOMPARE(r.run({0, 1, 2}), Pop3Outcome::success());
+        QCOMPARE(r.server.problem(), QString());
+        QCOMPARE(r.batches, QList<int>({1, 2}));
+        QCOMPARE(r.kept.value(2), message(3));
+        QVERIFY(!r.deleWrittenBeforeKeep);
+    }
+
+    void runEndingInTheMiddleOfABatchDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("cancelAtFirstDele");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("batches");
+        // The connection drops before the copies that arrived could be kept:
+        // they never reach the keeper, and no DELE leaves.
+        QTest::newRow("cut before the batch is kept")
+            << false << int(Pop3Outcome::SocketError) << QList<int>();
+        // The batch was kept, then the user cancels as its first DELE leaves:
+        // none of the batch's DELEs go out.
+        QTest::newRow("cancelled at the first DELE") << true << int(Pop3Outcome::Canceled) << QList<int>{3};
+    }
+    void runEndingInTheMiddleOfABatchDeletesNothing()
+    {
+        QFETCH(bool, cancelAtFirstDele);
+        QFETCH(int, kind);
+        QFETCH(QList<int>, batches);
+        Run r;
+        Script s = pipelinedListing(3);
+        s << F::C("RETR 1") << F::C("RETR 2") << F::C("RETR 3") << F::quiet();
+        s << F::S("+OK") << F::Raw(onWire(1)) << F::S("+OK") << F::Raw(onWire(2)) << F::S("+OK");
+        if (cancelAtFirstDele)
+            s << F::Raw(onWire(3)) << F::hang();
+        else
+            s << F::Raw(onWire(3).left(30)) << F::closeNow();
+        r.server.addSession(s);
+        if (cancelAtFirstDele)
+            connect(&r.client, &TmsRemotePOP::OnDeleting, &r.client, [&r] { r.client.Abort(); });
+        const Pop3Outcome outcome = r.run({0, 1, 2});
+        QCOMPARE(int(outcome.kind), kind);
+        QCOMPARE(r.server.problem(), QString());
+        QCOMPARE(r.batches, batches);
+        QVERIFY(!r.server.clientWrote("DELE"));
+        QVERIFY(!r.server.clientWrote("QUIT"));
     }
 
     void messageWithoutCopyStaysWhileTheOthersGo_data()
