@@ -52,17 +52,12 @@ private:
         int edgeCount = 0;
         int output = -1; // the pattern ending here, -1 none
     };
-    struct Edge
-    {
-        char16_t c;
-        int child;
-    };
+    using Edge = FoldedTrie::Edge;
     int child(int node, char16_t c) const;
 
     End m_end;
     int m_patterns = 0;
-    // While adding: each node's edges in the order they came.
-    std::vector<std::vector<Edge>> m_adding{1};
-    std::vector<Node> m_nodes{1};
+    FoldedTrie m_adding; // until build
+    std::vector<Node> m_nodes;
     std::vector<Edge> m_edges; // sorted by character within a node
 };

@@ -2,24 +2,30 @@
 
 #include <algorithm>
 
-int FoldedAutomaton::add(QStringView pattern)
+int FoldedTrie::insert(QStringView text, bool fromBack)
 {
     int node = 0;
-    for (const QChar ch : pattern) {
-        const char16_t c = fold(ch.unicode());
-        std::vector<TrieEdge> &edges = m_trie[size_t(node)];
-        const auto it = std::find_if(edges.begin(), edges.end(), [c](const TrieEdge &e) { return e.c == c; });
-        if (it != edges.end()) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = FoldedAutomaton::fold(text[fromBack ? n - 1 - i : i].unicode());
+        std::vector<Edge> &from = edges[size_t(node)];
+        const auto it = std::find_if(from.begin(), from.end(), [c](const Edge &e) { return e.c == c; });
+        if (it != from.end()) {
             node = it->child;
             continue;
         }
-        const int child = int(m_trie.size());
-        edges.push_back({c, child});
-        m_trie.emplace_back();
-        m_trieOutput.push_back(-1);
+        const int child = int(edges.size());
+        from.push_back({c, child});
+        edges.emplace_back();
+        output.push_back(-1);
         node = child;
     }
-    int &id = m_trieOutput[size_t(node)];
+    return node;
+}
+
+int FoldedAutomaton::add(QStringView pattern)
+{
+    int &id = m_trie.output[size_t(m_trie.insert(pattern))];
     if (id < 0) {
         id = int(m_lengths.size());
         m_lengths.push_back(int(pattern.size()));
@@ -47,8 +53,8 @@ void FoldedAutomaton::build(size_t denseCells)
 {
     // Character classes, in order of the characters.
     std::vector<bool> asciiUsed(128, false);
-    for (const auto &edges : m_trie) {
-        for (const TrieEdge &e : edges) {
+    for (const auto &edges : m_trie.edges) {
+        for (const FoldedTrie::Edge &e : edges) {
             if (e.c < 128)
                 asciiUsed[e.c] = true;
             else
@@ -69,12 +75,12 @@ void FoldedAutomaton::build(size_t denseCells)
 
     // States in breadth-first order: a state's failure link is always an
     // earlier state.
-    const size_t states = m_trie.size();
+    const size_t states = m_trie.edges.size();
     std::vector<int> stateOf(states, 0);
     std::vector<int> order{0};
     order.reserve(states);
     for (size_t i = 0; i < order.size(); ++i) {
-        for (const TrieEdge &e : m_trie[size_t(order[i])]) {
+        for (const FoldedTrie::Edge &e : m_trie.edges[size_t(order[i])]) {
             stateOf[size_t(e.child)] = int(order.size());
             order.push_back(e.child);
         }
@@ -83,16 +89,15 @@ void FoldedAutomaton::build(size_t denseCells)
     for (size_t s = 0; s < states; ++s) {
         const int node = order[s];
         State &st = m_states[s];
-        st.output = m_trieOutput[size_t(node)];
+        st.output = m_trie.output[size_t(node)];
         st.firstEdge = int(m_edges.size());
-        st.edgeCount = int(m_trie[size_t(node)].size());
-        for (const TrieEdge &e : m_trie[size_t(node)])
+        st.edgeCount = int(m_trie.edges[size_t(node)].size());
+        for (const FoldedTrie::Edge &e : m_trie.edges[size_t(node)])
             m_edges.push_back({e.c < 128 ? int(m_ascii[e.c]) : wideClass(e.c), stateOf[size_t(e.child)]});
         std::sort(m_edges.begin() + st.firstEdge, m_edges.end(),
                   [](const Edge &a, const Edge &b) { return a.cls < b.cls; });
     }
     m_trie = {};
-    m_trieOutput = {};
 
     // Failure and dictionary links; edges still hold plain state numbers.
     for (size_t s = 0; s < states; ++s) {

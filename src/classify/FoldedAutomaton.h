@@ -6,6 +6,23 @@
 #include <cstdint>
 #include <vector>
 
+// A trie over case-folded characters, as patterns are added to one of the
+// matchers built from it: each node's edges in the order they came.
+struct FoldedTrie
+{
+    struct Edge
+    {
+        char16_t c;
+        int child;
+    };
+    std::vector<std::vector<Edge>> edges{1};
+    std::vector<int> output{-1}; // the pattern ending at a node, -1 none
+
+    // The node where text ends, read from its front or from its back; the
+    // nodes on the way are made as needed.
+    int insert(QStringView text, bool fromBack = false);
+};
+
 // Finds every occurrence of a set of patterns in a text in one pass, however
 // many patterns there are (Aho-Corasick). Text and patterns are compared
 // case-folded (a-z as A-Z, nothing else), so one automaton serves the rules
@@ -95,14 +112,7 @@ private:
     // The state a move leads to, during the build, before the moves become codes.
     int child(int state, int cls) const;
 
-    // While adding: a trie over folded characters.
-    struct TrieEdge
-    {
-        char16_t c;
-        int child;
-    };
-    std::vector<std::vector<TrieEdge>> m_trie{1};
-    std::vector<int> m_trieOutput{-1}; // pattern id ending at a trie node, -1 none
+    FoldedTrie m_trie; // while adding
 
     std::vector<uint16_t> m_ascii = std::vector<uint16_t>(128, 0);
     std::vector<char16_t> m_wide; // sorted characters of 128 and up
