@@ -130,7 +130,9 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
     lvDeleted->setSelectionMode(QAbstractItemView::SingleSelection);
     lvDeleted->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDeleted->setAllColumnsShowFocus(true);
-    const int widths[] = {220, 160, 120, 60, 130, 60, 130};
+    // The two times shown whole, whatever the font.
+    const int time = lvDeleted->fontMetrics().horizontalAdvance(QStringLiteral("30 Sep 2026 23:59:59")) + 16;
+    const int widths[] = {220, 160, 120, 60, time, 60, time};
     for (int c = 0; c < KeptMailModel::ColumnCount; ++c)
         lvDeleted->setColumnWidth(c, widths[c]);
 
