@@ -324,8 +324,7 @@ MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header
     }
     if (t.stop != INT_MAX)
         m_table.BumpUpGrid(t.stop);
-    const int stop = t.stop;
     outcome.matched = true;
-    outcome.isDelete = stop != INT_MAX;
+    outcome.isDelete = t.stop != INT_MAX;
     return outcome;
 }
