@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     // local time it converts, a file system call per listed message. Naming
     // that same file once makes it read the zone one time; the command's
     // life is far too short for a zone change on the machine to matter.
-    if (qEnvironmentVariableIsEmpty("TZ"))
+    if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
