@@ -69,8 +69,9 @@ public:
     bool has(QStringView name) const;
 
     // The same object for copies of one block, and a different one for every
-    // other block while this one lives: work done for a header can be kept
-    // for it as long as a copy of the block is held beside it.
+    // other block while this one lives (a block made empty has none, like
+    // every other): work done for a header can be kept for it as long as a
+    // copy of the block is held beside it.
     const void *identity() const { return d.get(); }
 
 private:
