@@ -2,6 +2,8 @@
 
 #include "cli/Cli.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -20,5 +22,17 @@ inline CliResult runCli(const QStringList &arguments)
     r.status = Cli::run(arguments, out, err);
     out.flush();
     err.flush();
+    return r;
+}
+
+// The same with `input` as standard input (--password-stdin and the like).
+inline CliResult runCli(const QStringList &arguments, const QByteArray &input)
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    Cli::setInput(&in);
+    const CliResult r = runCli(arguments);
+    Cli::setInput(nullptr);
     return r;
 }

@@ -1,10 +1,10 @@
+#include "CliRun.h"
 #include "DovecotServer.h"
 #include "SecretService.h"
 #include "cli/Cli.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,25 +19,9 @@ class TestCliKeyring : public QObject
     std::unique_ptr<DovecotServer> m_server;
     QTemporaryDir m_home;
 
-    struct Result
+    CliResult cli(const QStringList &args, const QByteArray &input = {})
     {
-        int status;
-        QString out, err;
-    };
-
-    Result cli(const QStringList &args, const QByteArray &input = {})
-    {
-        QBuffer in;
-        in.setData(input);
-        in.open(QIODevice::ReadOnly);
-        Cli::setInput(&in);
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        const int status = Cli::run(QStringList{"--home", m_home.path()} + args, o, e);
-        o.flush();
-        e.flush();
-        Cli::setInput(nullptr);
-        return {status, out, err};
+        return runCli(QStringList{"--home", m_home.path()} + args, input);
     }
 
     QString stored(const SettingKey &key)
@@ -57,8 +41,9 @@ private Q_SLOTS:
 
     void theAccountsPasswordGoesIntoTheKeyringAndChecksUseIt()
     {
-        Result r = cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
-                       "s3cret pw\n");
+        CliResult r =
+            cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                "s3cret pw\n");
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
         // A keyring answered at the first save: it is chosen.
@@ -87,10 +72,11 @@ private Q_SLOTS:
     {
         const int logins = m_server->logText().count(QLatin1String("Login: user=<bob>"));
         QVERIFY(SecretService::lockLoginKeyring());
-        const Result r = cli({"check"});
+        const CliResult r = cli({"check"});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QLatin1String("The desktop keyring did not give the password for mailbox 1: ")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QLatin1String("The desktop keyring did not give the password for mailbox 1: ")),
+            qPrintable(r.err));
         QCOMPARE(m_server->logText().count(QLatin1String("Login: user=<bob>")), logins);
         QFile log(m_home.filePath(QStringLiteral("logfile.txt")));
         QVERIFY(log.open(QIODevice::ReadOnly));

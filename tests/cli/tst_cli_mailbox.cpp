@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DovecotServer.h"
 #include "cli/Cli.h"
 #include "core/InstanceGuard.h"
@@ -5,7 +6,6 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,13 +28,6 @@ const QList<QByteArray> Mailbox = {
     message("carl@example.net", "minutes"),
 };
 
-struct Result
-{
-    int status;
-    QString out;
-    QString err;
-};
-
 } // namespace
 
 // The command line end to end against a real Dovecot.
@@ -45,17 +38,9 @@ class TestCliMailbox : public QObject
     std::unique_ptr<DovecotServer> m_server;
     std::unique_ptr<QTemporaryDir> m_home;
 
-    Result cli(const QStringList &args, const QByteArray &input = {})
+    CliResult cli(const QStringList &args, const QByteArray &input = {})
     {
-        QBuffer in;
-        in.setData(input);
-        in.open(QIODevice::ReadOnly);
-        Cli::setInput(&in);
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        const int status = Cli::run(QStringList{"--home", m_home->path()} + args, o, e);
-        Cli::setInput(nullptr);
-        return {status, out, err};
+        return runCli(QStringList{"--home", m_home->path()} + args, input);
     }
 
     void writeFile(const QString &name, const QByteArray &text)
@@ -90,8 +75,9 @@ private Q_SLOTS:
 
     void accountThenCheckListsTheMailbox()
     {
-        Result r = cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
-                       "s3cret pw\r\nignored second line\n");
+        CliResult r =
+            cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                "s3cret pw\r\nignored second line\n");
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
 
@@ -123,7 +109,7 @@ private Q_SLOTS:
                      "s3cret pw\n")
                      .status,
                  0);
-        Result r = cli({"check"});
+        CliResult r = cli({"check"});
         QCOMPARE(r.status, 0);
         QTRY_COMPARE(m_server->topsServed(), 4);
         QVERIFY(QDir(m_home->filePath("header-cache")).exists());
@@ -158,7 +144,7 @@ private Q_SLOTS:
                      "s3cret pw\n")
                      .status,
                  0);
-        Result r = cli({"check", "--mailbox", "2", "--delete"});
+        CliResult r = cli({"check", "--mailbox", "2", "--delete"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains("There were 2 messages deleted\n"), qPrintable(r.out));
         const QString after = r.out.section(QStringLiteral("There were 2 messages deleted\n"), 1);
@@ -205,20 +191,20 @@ private Q_SLOTS:
                      password.toUtf8() + "\n")
                      .status,
                  0);
-        const Result r = cli({"check"});
+        const CliResult r = cli({"check"});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(text), qPrintable(r.err));
     }
 
     void accountRefusesAnIncompleteAccountAndWritesNothing()
     {
-        const Result r = cli({"account", "3", "--server", "pop.example.org", "--user", "carl"});
+        const CliResult r = cli({"account", "3", "--server", "pop.example.org", "--user", "carl"});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QStringLiteral("Mailbox 3 - there is no password set\n"));
         QVERIFY(!QFile::exists(m_home->filePath("settings.ini")));
         QCOMPARE(cli({"accounts"}).out, QString());
         QCOMPARE(cli({"account", "13", "--server", "x", "--user", "y"}).status, 2);
-        const Result empty = cli({"check", "--mailbox", "5"});
+        const CliResult empty = cli({"check", "--mailbox", "5"});
         QCOMPARE(empty.status, 1);
         QCOMPARE(empty.err, QStringLiteral("You need to enter your e-mail username in the settings.\n"));
         QCOMPARE(cli({"check", "--bogus"}).status, 2);
@@ -244,7 +230,7 @@ private Q_SLOTS:
         SettingsStore(m_home->filePath("settings.ini"))
             .setText(Keys::server(4), QStringLiteral("pop.example.org"));
 
-        Result r = cli({"check", "--all"});
+        CliResult r = cli({"check", "--all"});
         QCOMPARE(r.status, 1);
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
@@ -271,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(window.claim());
         for (const QStringList &args : {QStringList{"check"}, QStringList{"account", "1", "--server", "x",
                                                                           "--user", "y", "--no-check"}}) {
-            const Result r = cli(args);
+            const CliResult r = cli(args);
             QCOMPARE(r.status, 1);
             QCOMPARE(r.err, QStringLiteral("Vexilo is running\n"));
         }

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DovecotServer.h"
 #include "StripTlsProxy.h"
 #include "cli/Cli.h"
@@ -5,7 +6,6 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,28 +20,12 @@ class TestCliTls : public QObject
     std::unique_ptr<StripTlsProxy> m_proxy;
     std::unique_ptr<QTemporaryDir> m_home;
 
-    struct Result
-    {
-        int status;
-        QString out, err;
-    };
-
-    Result cli(const QStringList &args, const QByteArray &input = {})
+    CliResult cli(const QStringList &args, const QByteArray &input = {})
     {
         // Each run of the command line is a process of its own: it knows
         // nothing of the servers an earlier run met.
         Pop3HeaderCache::shared().clear();
-        QBuffer in;
-        in.setData(input);
-        in.open(QIODevice::ReadOnly);
-        Cli::setInput(&in);
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        const int status = Cli::run(QStringList{"--home", m_home->path()} + args, o, e);
-        o.flush();
-        e.flush();
-        Cli::setInput(nullptr);
-        return {status, out, err};
+        return runCli(QStringList{"--home", m_home->path()} + args, input);
     }
 
     QString stored(const SettingKey &key)
@@ -51,10 +35,10 @@ class TestCliTls : public QObject
 
     void addAccount(const QStringList &extra = {})
     {
-        const Result r = cli(QStringList{"account", "1", "--server", m_proxy->address(), "--user", "bob",
-                                         "--password-stdin"} +
-                                 extra,
-                             "s3cret pw\n");
+        const CliResult r = cli(
+            QStringList{"account", "1", "--server", m_proxy->address(), "--user", "bob", "--password-stdin"} +
+                extra,
+            "s3cret pw\n");
         QCOMPARE(r.status, 0);
     }
 
@@ -75,7 +59,7 @@ private Q_SLOTS:
         addAccount();
         QCOMPARE(stored(Keys::tls(1)), QString());
 
-        Result r = cli({"check"});
+        CliResult r = cli({"check"});
         QCOMPARE(r.status, 0);
         QVERIFY(m_proxy->sent().last().startsWith("CAPA\r\nSTLS\r\n"));
         QCOMPARE(stored(Keys::tls(1)), QStringLiteral("1"));
@@ -110,14 +94,15 @@ private Q_SLOTS:
     {
         m_proxy->setStripping(true);
         addAccount();
-        const Result r = cli({"check"});
+        const CliResult r = cli({"check"});
         QCOMPARE(r.status, 0);
         QCOMPARE(stored(Keys::tls(1)), QString());
     }
 
     void theTlsChoicesExcludeEachOther()
     {
-        const Result r = cli({"account", "1", "--server", "pop.x", "--user", "u", "--require-tls", "--allow-plain"});
+        const CliResult r =
+            cli({"account", "1", "--server", "pop.x", "--user", "u", "--require-tls", "--allow-plain"});
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.contains(QLatin1String("--require-tls and --allow-plain exclude each other")));
     }

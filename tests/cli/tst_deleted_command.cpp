@@ -1,10 +1,10 @@
+#include "CliRun.h"
 #include "DovecotServer.h"
 #include "cli/Cli.h"
 #include "mailbox/KeptMail.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -27,13 +27,6 @@ const QList<QByteArray> Mailbox = {
     message("carl@example.net", "minutes"),
 };
 
-struct Result
-{
-    int status;
-    QString out;
-    QString err;
-};
-
 QStringList lines(const QString &out)
 {
     return out.split(u'\n', Qt::SkipEmptyParts);
@@ -50,17 +43,9 @@ class TestDeletedCommand : public QObject
     std::unique_ptr<DovecotServer> m_server;
     std::unique_ptr<QTemporaryDir> m_home;
 
-    Result cli(const QStringList &args, const QByteArray &input = {})
+    CliResult cli(const QStringList &args, const QByteArray &input = {})
     {
-        QBuffer in;
-        in.setData(input);
-        in.open(QIODevice::ReadOnly);
-        Cli::setInput(&in);
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        const int status = Cli::run(QStringList{"--home", m_home->path()} + args, o, e);
-        Cli::setInput(nullptr);
-        return {status, out, err};
+        return runCli(QStringList{"--home", m_home->path()} + args, input);
     }
 
     void writeFile(const QString &name, const QByteArray &text)
@@ -99,7 +84,7 @@ private Q_SLOTS:
     void deletionKeepsExactlyTheDeletedMessagesAndDeletedListsThem()
     {
         setUpAccount();
-        Result r = cli({"check", "--mailbox", "2", "--delete"});
+        CliResult r = cli({"check", "--mailbox", "2", "--delete"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains("There were 2 messages deleted\n"), qPrintable(r.out + r.err));
         QCOMPARE(m_server->messages().size(), 2);
@@ -163,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(cli.readAllStandardError(), QByteArray("No kept message 99\n"));
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
 
-        const Result r = cli_in(dir.path(), {"deleted", "--export", "abc", dir.filePath("x")});
+        const CliResult r = cli_in(dir.path(), {"deleted", "--export", "abc", dir.filePath("x")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QStringLiteral("No kept message abc\n"));
         QVERIFY(!QFile::exists(dir.filePath("x")));
@@ -173,7 +158,7 @@ private Q_SLOTS:
     {
         setUpAccount();
         writeFile("deleted", "a file where the folder belongs");
-        const Result r = cli({"check", "--mailbox", "2", "--delete"});
+        const CliResult r = cli({"check", "--mailbox", "2", "--delete"});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(
                      "2 marked message(s) were left on the server, because no copy of them could be kept"),
@@ -206,7 +191,7 @@ private Q_SLOTS:
             m.subject = QStringLiteral("aged %1").arg(age);
             QCOMPARE(kept.keep(m, "Subject: x\r\n\r\n"), QString());
         }
-        Result r = cli_in(dir.path(), {"deleted", "--purge", "--older-than", "30"});
+        CliResult r = cli_in(dir.path(), {"deleted", "--purge", "--older-than", "30"});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QString());
         r = cli_in(dir.path(), {"deleted"});
@@ -231,20 +216,15 @@ private Q_SLOTS:
     void wrongCommandLinesAreExitTwo()
     {
         QFETCH(QStringList, args);
-        const Result r = cli(args);
+        const CliResult r = cli(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.startsWith("vexilo-cli deleted: "));
     }
 
 private:
-    Result cli_in(const QString &home, const QStringList &args)
+    CliResult cli_in(const QString &home, const QStringList &args)
     {
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        const int status = Cli::run(QStringList{"--home", home} + args, o, e);
-        o.flush();
-        e.flush();
-        return {status, out, err};
+        return runCli(QStringList{"--home", home} + args);
     }
 };
 
