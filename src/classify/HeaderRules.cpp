@@ -92,6 +92,7 @@ void HeaderRules::ensureCompiled()
             QString address;
             r.mailbox = rowMailbox(r.pattern, address);
             r.pattern = address;
+            r.foldedPattern = MatchText::fold(address);
         } else if (r.what == u"Sender") {
             r.kind = r.pattern == u"does not match Reply-to" ? Kind::SenderReply : Kind::SenderTo;
         } else {
@@ -161,10 +162,9 @@ void HeaderRules::specialMatches(const Values &v, int mailbox,
         case Kind::ToNotContain: {
             if (r.mailbox != mailbox)
                 break;
-            const QString address = MatchText::fold(r.pattern);
-            if (!v.to.isEmpty() && !v.foldedTo.contains(address))
+            if (!v.to.isEmpty() && !v.foldedTo.contains(r.foldedPattern))
                 found(row, 0);
-            if (!v.rcpt.isEmpty() && !v.foldedRcpt.contains(address))
+            if (!v.rcpt.isEmpty() && !v.foldedRcpt.contains(r.foldedPattern))
                 found(row, 1);
             break;
         }

@@ -34,6 +34,7 @@ private:
     {
         Kind kind = Kind::Operator;
         QString what, pattern; // for "To does not contain" the address alone
+        QString foldedPattern; // "To does not contain": the address as it is compared
         int mailbox = -1;      // "To does not contain": the row's mailbox, -1 for none
         bool caseSensitive = false;
         bool isDelete = false;

@@ -369,10 +369,16 @@ bool LearnStore::lookup(const QStringList &tokens, QList<TokenCounts> &out, Coun
         m_cached = false;
         return false;
     }
-    out.resize(tokens.size());
-    for (qsizetype i = 0; i < tokens.size(); ++i)
-        out[i] = m_tokens.value(tokens.at(i));
+    out = cachedCounts(tokens);
     totals = m_totals;
     m_error.clear();
     return true;
+}
+
+QList<LearnStore::TokenCounts> LearnStore::cachedCounts(const QStringList &tokens) const
+{
+    QList<TokenCounts> out(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        out[i] = m_tokens.value(tokens.at(i));
+    return out;
 }

@@ -63,6 +63,8 @@ public:
     // The counts of each token (zero for unknown ones) and the class totals,
     // from memory; false when the store cannot be read.
     bool lookup(const QStringList &tokens, QList<TokenCounts> &out, Counts &totals);
+    // The counts of each token as the last successful lookup read the store.
+    QList<TokenCounts> cachedCounts(const QStringList &tokens) const;
 
 private:
     bool open();

@@ -40,25 +40,33 @@ bool Learner::ready()
 {
     QList<LearnStore::TokenCounts> none;
     LearnStore::Counts totals;
-    return m_store.lookup({}, none, totals) && totals.spam >= minimumTrained && totals.ham >= minimumTrained;
+    return m_store.lookup({}, none, totals) && enough(totals);
 }
 
 std::optional<Learner::Score> Learner::score(const HeaderBlock &header)
 {
-    // Nothing is computed before enough of both kinds was trained.
-    if (!ready())
+    // The store is read once; the header is cut into tokens only when
+    // enough of both kinds was trained for a score.
+    QList<LearnStore::TokenCounts> none;
+    LearnStore::Counts totals;
+    if (!m_store.lookup({}, none, totals) || !enough(totals))
         return std::nullopt;
-    return scoreTokens(HeaderTokens::tokens(header));
+    const QStringList tokens = HeaderTokens::tokens(header);
+    return combine(tokens, m_store.cachedCounts(tokens), totals);
 }
 
 std::optional<Learner::Score> Learner::scoreTokens(const QStringList &tokens)
 {
     QList<LearnStore::TokenCounts> counts;
     LearnStore::Counts totals;
-    if (!m_store.lookup(tokens, counts, totals))
+    if (!m_store.lookup(tokens, counts, totals) || !enough(totals))
         return std::nullopt;
-    if (totals.spam < minimumTrained || totals.ham < minimumTrained)
-        return std::nullopt;
+    return combine(tokens, counts, totals);
+}
+
+Learner::Score Learner::combine(const QStringList &tokens, const QList<LearnStore::TokenCounts> &counts,
+                                const LearnStore::Counts &totals)
+{
 
     struct Clue
     {

@@ -43,5 +43,12 @@ public:
     static QString formatScore(double value, int decimals);
 
 private:
+    // The score from the counts of the tokens, once enough was trained.
+    static Score combine(const QStringList &tokens, const QList<LearnStore::TokenCounts> &counts,
+                         const LearnStore::Counts &totals);
+    static bool enough(const LearnStore::Counts &totals)
+    {
+        return totals.spam >= minimumTrained && totals.ham >= minimumTrained;
+    }
     LearnStore m_store;
 };

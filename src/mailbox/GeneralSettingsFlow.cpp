@@ -120,11 +120,6 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
     return std::nullopt;
 }
 
-bool GeneralSettingsFlow::placingPasswords() const
-{
-    return m_passwords && m_passwords->busy();
-}
-
 void GeneralSettingsFlow::cancel()
 {
     m_options.ReadGeneralSettings(m_store);

@@ -35,7 +35,6 @@ public:
     // Where OK puts the passwords once the accounts are saved: the keyring
     // or the file, as the options say. Without it they stay in the file.
     void setPasswords(AccountPasswords *passwords) { m_passwords = passwords; }
-    bool placingPasswords() const;
 
     // Read the accounts again, fill the empty defaults and apply the log
     // naming rule for today.

@@ -322,15 +322,6 @@ QList<KeptMessage> KeptMail::list()
     return load();
 }
 
-std::optional<KeptMessage> KeptMail::find(qint64 id)
-{
-    const QList<KeptMessage> all = list();
-    for (const KeptMessage &m : all)
-        if (m.id == id)
-            return m;
-    return std::nullopt;
-}
-
 std::optional<QByteArray> KeptMail::read(qint64 id, QString *error)
 {
     QFile file(messagePath(id));

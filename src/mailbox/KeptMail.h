@@ -69,7 +69,6 @@ public:
     // with the index, or is empty.
     QList<KeptMessage> list();
     const QString &problem() const { return m_problem; }
-    std::optional<KeptMessage> find(qint64 id);
     // The exact bytes of a kept message; nullopt with the reason in *error.
     std::optional<QByteArray> read(qint64 id, QString *error = nullptr);
 

@@ -91,11 +91,6 @@ bool MailboxController::loadAccount(int n)
     return true;
 }
 
-bool MailboxController::mailProgramSet(const GeneralValues &values)
-{
-    return MailProgram::isSpecified(values.mailer);
-}
-
 void MailboxController::synchronizeIwhich()
 {
     m_p.accounts.setWhich(m_p.state.currentMailbox);
@@ -405,7 +400,7 @@ void MailboxController::cancel()
 
 void MailboxController::btLaunchClick()
 {
-    if (!mailProgramSet(m_p.options.values())) {
+    if (!MailProgram::isSpecified(m_p.options.values().mailer)) {
         m_p.messages.error(MailProgram::NotSpecifiedText);
         return;
     }

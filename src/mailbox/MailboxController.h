@@ -80,7 +80,6 @@ public:
     // job is using it.
     void closeKeptSession(std::function<void()> then);
     // A mail program is named in the general settings.
-    static bool mailProgramSet(const GeneralValues &values);
 
     // The list commands.
     void ShowTotalCount();

@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "mail/MessageList.h"
 #include "settings/GeneralOptions.h"
+#include "settings/MailProgram.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
 
@@ -110,8 +111,8 @@ void MailboxController::finishDelete()
 
     // With mail left the user's mail program takes over; when none is set
     // the remaining messages are listed as without the launch setting.
-    const bool launch =
-        m_total != m_marked && m_p.options.values().launch && mailProgramSet(m_p.options.values());
+    const bool launch = m_total != m_marked && m_p.options.values().launch &&
+                        MailProgram::isSpecified(m_p.options.values().mailer);
     m_launchPending = launch && !hiddenUnattended();
     if (!launch || automaticMode())
         return relistAfterDelete();

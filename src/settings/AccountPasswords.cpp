@@ -58,7 +58,9 @@ QString AccountPasswords::placeName(Place place)
 
 QString AccountPasswords::readFailure(int n, const QString &reason)
 {
-    return QStringLiteral("The desktop keyring did not give the password for mailbox %1: %2").arg(n).arg(reason);
+    return QStringLiteral("The desktop keyring did not give the password for mailbox %1: %2")
+        .arg(n)
+        .arg(reason);
 }
 
 AccountPasswords::Keys12 AccountPasswords::storedKeys(const SettingsStore &store)
@@ -93,9 +95,7 @@ void AccountPasswords::fill(const SettingsStore &store, MailboxAccounts &account
             });
         });
     }
-    ++m_running;
-    chain->end = [this, problems, done] {
-        --m_running;
+    chain->end = [problems, done] {
         if (done)
             done(*problems);
     };
@@ -107,17 +107,14 @@ void AccountPasswords::place(SettingsStore &store, const Keys12 &before, const M
 {
     if (useKeyring)
         return placeDecided(store, before, accounts, *useKeyring, std::move(done));
-    ++m_running;
     m_keyring.probe([this, &store, before, &accounts, done](bool answers) {
         store.setFlag(Keys::UseKeyring, answers);
-        Q_EMIT keyringChosen(answers);
-        --m_running;
         placeDecided(store, before, accounts, answers, done);
     });
 }
 
-void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
-                                    bool useKeyring, Done done)
+void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
+                                    const MailboxAccounts &accounts, bool useKeyring, Done done)
 {
     auto chain = std::make_shared<Chain>();
     auto problems = std::make_shared<QStringList>();
@@ -154,7 +151,8 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before, 
         if (!filledIn(old.server, old.user))
             continue;
         const MailboxAccount &a = accounts.account(n);
-        const bool sameKey = PasswordKeyring::key(old.server, old.user) == PasswordKeyring::key(a.server, a.user);
+        const bool sameKey =
+            PasswordKeyring::key(old.server, old.user) == PasswordKeyring::key(a.server, a.user);
         if (useKeyring && sameKey)
             continue; // just written again
         // Out of the keyring only once the file holds the password.
@@ -173,9 +171,7 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before, 
             m_keyring.remove(old.server, old.user, [next](const auto &) { next(); });
         });
     }
-    ++m_running;
-    chain->end = [this, problems, done] {
-        --m_running;
+    chain->end = [problems, done] {
         if (done)
             done(*problems);
     };

@@ -53,16 +53,9 @@ public:
     void place(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
                std::optional<bool> useKeyring, Done done);
 
-    bool busy() const { return m_running > 0; }
-
-Q_SIGNALS:
-    // The choice a store that never chose was given.
-    void keyringChosen(bool on);
-
 private:
     void placeDecided(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
                       bool useKeyring, Done done);
 
     PasswordKeyring &m_keyring;
-    int m_running = 0;
 };

@@ -12,14 +12,6 @@ QString KeyFile::Group::value(const QString &key) const
     return {};
 }
 
-bool KeyFile::Group::contains(const QString &key) const
-{
-    for (const auto &entry : entries)
-        if (entry.first == key)
-            return true;
-    return false;
-}
-
 KeyFile KeyFile::read(const QString &path)
 {
     QFile file(path);

@@ -18,7 +18,6 @@ public:
         QList<std::pair<QString, QString>> entries;
         // The first value of the key; empty when it is missing.
         QString value(const QString &key) const;
-        bool contains(const QString &key) const;
     };
 
     static KeyFile read(const QString &path);

@@ -185,6 +185,7 @@ void TfrmDeletedMail::reload()
 {
     const qint64 keep = selectedId();
     m_model->setMessages(m_p.kept.list());
+    m_spaceText = KeptMail::sizeText(m_p.kept.totalBytes());
     lblProblem->setText(m_p.kept.problem());
     lblProblem->setVisible(!m_p.kept.problem().isEmpty());
     if (keep)
@@ -242,9 +243,7 @@ void TfrmDeletedMail::updateButtons()
     const bool any = selectedId() != 0;
     for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btDeleteForGood})
         b->setEnabled(any);
-    lblStatus->setText(QStringLiteral("%1 kept message(s), %2")
-                           .arg(m_model->rowCount())
-                           .arg(KeptMail::sizeText(m_p.kept.totalBytes())));
+    lblStatus->setText(QStringLiteral("%1 kept message(s), %2").arg(m_model->rowCount()).arg(m_spaceText));
 }
 
 void TfrmDeletedMail::btViewClick()
@@ -323,6 +322,7 @@ void TfrmDeletedMail::btDeleteForGoodClick()
         m_p.messages.error(QStringLiteral("Unable to delete the kept message: %1").arg(error));
     lvDeleted->clearSelection();
     m_model->setMessages(m_p.kept.list());
+    m_spaceText = KeptMail::sizeText(m_p.kept.totalBytes());
     if (m_filter->rowCount() > 0)
         lvDeleted->setCurrentIndex(m_filter->index(qMin(row, m_filter->rowCount() - 1), 0));
     updateButtons();

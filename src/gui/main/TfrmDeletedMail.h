@@ -92,5 +92,8 @@ private:
 
     Parts m_p;
     KeptMailModel *m_model;
+    // The space the kept mail takes, counted when the list is read: the
+    // buttons follow every selection and keystroke of the search.
+    QString m_spaceText;
     QSortFilterProxyModel *m_filter;
 };

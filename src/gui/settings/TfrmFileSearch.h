@@ -27,7 +27,6 @@ public:
     explicit TfrmFileSearch(Messages &messages, QWidget *parent = nullptr);
     ~TfrmFileSearch() override;
 
-    QString startFolder() const { return m_startFolder; }
     void setStartFolder(const QString &folder);
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &name);
