@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "CliClassifier.h"
+#include "MailFiles.h"
 #include "classify/Classifier.h"
 #include "core/DataFolder.h"
 #include "mail/MessageList.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,36 +111,6 @@ namespace {
 int wrongUsage(QTextStream &err, const QString &problem)
 {
     return Cli::wrongUsage(err, QStringLiteral("classify"), problem);
-}
-
-// The names of the regular files of a folder that do not begin with ".", sorted by
-// the bytes of their names.
-QStringList folderFiles(const QString &folder)
-{
-    // readdir's own file types save a stat per file, which is most of the
-    // listing's cost for a folder of thousands of messages.
-    std::vector<std::pair<QByteArray, QString>> byBytes;
-    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
-        const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
-        while (const dirent *entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const QByteArray name(entry->d_name);
-            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-                if (!QFileInfo(folder + u'/' + QFile::decodeName(name)).isFile())
-                    continue;
-            } else if (entry->d_type != DT_REG) {
-                continue;
-            }
-            byBytes.emplace_back(name, QFile::decodeName(name));
-        }
-    }
-    std::sort(byBytes.begin(), byBytes.end());
-    QStringList names;
-    names.reserve(qsizetype(byBytes.size()));
-    for (auto &[bytes, name] : byBytes)
-        names << std::move(name);
-    return names;
 }
 
 } // namespace
@@ -249,7 +219,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
         const QFileInfo info(path);
         if (info.isDir()) {
             const QDir dir(path);
-            const QStringList names = folderFiles(path);
+            const QStringList names = MailFiles::sortedEntries(path, MailFiles::FilesOnly);
             list.reserve(list.count() + int(names.size()));
             for (const QString &name : names)
                 readFile(dir.filePath(name));

@@ -3,24 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <vector>
+
+#include <dirent.h>
 
 namespace MailFiles {
 
 namespace {
-
-QStringList sortedEntries(const QString &folder, QDir::Filters filters)
-{
-    QStringList names =
-        QDir(folder).entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    names.erase(
-        std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u'.'); }),
-        names.end());
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return QFile::encodeName(a) < QFile::encodeName(b); });
-    return names;
-}
 
 bool isMaildir(const QString &folder)
 {
@@ -56,12 +48,12 @@ bool readFolder(const QString &folder, const std::function<void(Message &&)> &vi
     if (isMaildir(folder)) {
         for (const char *sub : {"cur", "new"}) {
             const QString dir = QDir(folder).filePath(QLatin1String(sub));
-            for (const QString &name : sortedEntries(dir, QDir::Files))
+            for (const QString &name : sortedEntries(dir, FilesOnly))
                 ok = readFile(QDir(dir).filePath(name), visit, err) && ok;
         }
         return ok;
     }
-    for (const QString &name : sortedEntries(folder, QDir::Files | QDir::Dirs)) {
+    for (const QString &name : sortedEntries(folder, FilesAndFolders)) {
         const QString path = QDir(folder).filePath(name);
         const QFileInfo info(path);
         if (info.isSymLink() && info.isDir())
@@ -100,6 +92,36 @@ QList<QByteArray> splitMbox(const QByteArray &bytes)
         m = nl < 0 ? QByteArray() : m.mid(nl + 1);
     }
     return out;
+}
+
+QStringList sortedEntries(const QString &folder, Entries entries)
+{
+    // readdir's own file types save a stat per name, which is most of the
+    // listing's cost for a folder of thousands of messages.
+    const bool folders = entries == FilesAndFolders;
+    std::vector<std::pair<QByteArray, QString>> byBytes;
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const QByteArray name(entry->d_name);
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                const QFileInfo info(folder + u'/' + QFile::decodeName(name));
+                if (!info.isFile() && !(folders && info.isDir()))
+                    continue;
+            } else if (entry->d_type != DT_REG && !(folders && entry->d_type == DT_DIR)) {
+                continue;
+            }
+            byBytes.emplace_back(name, QFile::decodeName(name));
+        }
+    }
+    std::sort(byBytes.begin(), byBytes.end());
+    QStringList names;
+    names.reserve(qsizetype(byBytes.size()));
+    for (auto &[bytes, name] : byBytes)
+        names << std::move(name);
+    return names;
 }
 
 bool read(const QStringList &paths, const std::function<void(Message &&)> &visit, QTextStream &err)
