@@ -188,22 +188,17 @@ RuleMatch HeaderRules::reported(int row, int seq, const Values &v) const
     const Rule &r = m_rules[size_t(row)];
     const QString header = QStringLiteral("Header");
     switch (r.kind) {
-    case Kind::ToNotContain:
-        if (seq == 0)
-            return {row,
-                    seq,
-                    r.isDelete,
-                    QStringLiteral("Header \"") + v.to + u'"',
-                    QStringLiteral("To does not contain"),
-                    r.pattern,
-                    r.caseSensitive};
+    case Kind::ToNotContain: {
+        // seq 0: the To header, 1: X-Rcpt-To.
+        const bool to = seq == 0;
         return {row,
                 seq,
                 r.isDelete,
-                QStringLiteral("Header \"") + v.rcpt + u'"',
-                QStringLiteral("X-Rctp-To does not contain"),
+                QStringLiteral("Header \"") + (to ? v.to : v.rcpt) + u'"',
+                to ? QStringLiteral("To does not contain") : QStringLiteral("X-Rctp-To does not contain"),
                 r.pattern,
                 r.caseSensitive};
+    }
     case Kind::SenderReply:
         return {row,
                 seq,

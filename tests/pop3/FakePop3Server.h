@@ -35,6 +35,24 @@ public:
     static Step endless(const QByteArray &unit = "x") { return {Step::Endless, unit}; }
     static constexpr qint64 EndlessCap = 256 * 1024 * 1024;
 
+    // Greeting, CAPA (refused when caps is empty, else answered with caps),
+    // USER bob, PASS secret and STAT with `count` messages.
+    static Script login(int count, const QList<QByteArray> &caps = {})
+    {
+        Script s{S("+OK ready"), C("CAPA")};
+        if (caps.isEmpty()) {
+            s << S("-ERR unknown command");
+        } else {
+            s << S("+OK");
+            for (const auto &c : caps)
+                s << S(c);
+            s << S(".");
+        }
+        s << C("USER bob") << S("+OK") << C("PASS secret") << S("+OK") << C("STAT")
+          << S("+OK " + QByteArray::number(count) + " 300");
+        return s;
+    }
+
     void addSession(Script script) { m_scripts << std::move(script); }
     Pop3Socket *makeSocket();
 

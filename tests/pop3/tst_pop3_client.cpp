@@ -20,18 +20,7 @@ QByteArray header(int n, const QByteArray &subject = {})
 // Greeting, CAPA (negative when caps is empty), USER, PASS, STAT.
 Script login(int count, const QList<QByteArray> &caps = {})
 {
-    Script s{F::S("+OK ready"), F::C("CAPA")};
-    if (caps.isEmpty()) {
-        s << F::S("-ERR unknown command");
-    } else {
-        s << F::S("+OK");
-        for (const auto &c : caps)
-            s << F::S(c);
-        s << F::S(".");
-    }
-    s << F::C("USER bob") << F::S("+OK") << F::C("PASS secret") << F::S("+OK") << F::C("STAT")
-      << F::S("+OK " + QByteArray::number(count) + " 300");
-    return s;
+    return F::login(count, caps);
 }
 
 Script listing(int count, bool uidl = true)

@@ -31,18 +31,7 @@ QByteArray onWire(int n)
 
 Script login(int count, const QList<QByteArray> &caps = {})
 {
-    Script s{F::S("+OK ready"), F::C("CAPA")};
-    if (caps.isEmpty()) {
-        s << F::S("-ERR unknown command");
-    } else {
-        s << F::S("+OK");
-        for (const auto &c : caps)
-            s << F::S(c);
-        s << F::S(".");
-    }
-    s << F::C("USER bob") << F::S("+OK") << F::C("PASS secret") << F::S("+OK") << F::C("STAT")
-      << F::S("+OK " + QByteArray::number(count) + " 300");
-    return s;
+    return F::login(count, caps);
 }
 
 // LIST, UIDL and the TOPs of a kept session, then the UIDL of the
