@@ -53,6 +53,9 @@ public:
     // Off: every rule is tested by a scan in row order, without the indexes.
     // The marks, hit counts and reasons are the same either way.
     void setUseIndex(bool on) { m_useIndex = on; }
+    // The header rules, for counting headers on another thread ahead of
+    // their marking (HeaderRules::Counter).
+    HeaderRules &headerRules() { return *m_headerRules; }
 
     // Marks one message, or every message in list order when index < 0. Marks
     // are not cleared first.

@@ -107,14 +107,14 @@ void HeaderRules::ensureCompiled()
 }
 
 template <typename F>
-void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, F &&found,
+void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, RuleIndex::Seen &seen, F &&found,
                               std::optional<Values> *values) const
 {
     if (!m_index.isEmpty()) {
         QString buffer;
         for (int i = 0; i < int(header.lineCount()); ++i) {
             const QStringView line = header.line(i, buffer);
-            m_index.scan(line, line, [&found, i](int row) { found(row, i); });
+            m_index.scan(line, line, seen, [&found, i](int row) { found(row, i); });
         }
     }
     if (m_special.empty())
@@ -125,32 +125,62 @@ void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, F &&found,
     specialMatches(*v, mailbox, found);
 }
 
-HeaderRules::Tally HeaderRules::tally(const HeaderBlock &header, int mailbox)
+HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Scratch &scratch) const
 {
     // A row matches a line at most once; its count is the lines it matches.
-    m_counts.resize(m_rules.size(), 0);
-    m_touched.clear();
-    findMatches(header, mailbox, [this](int row, int) {
-        if (m_counts[size_t(row)]++ == 0)
-            m_touched.push_back(row);
+    std::vector<int> &counts = scratch.counts;
+    std::vector<int> &touched = scratch.touched;
+    counts.resize(m_rules.size(), 0);
+    touched.clear();
+    findMatches(header, mailbox, scratch.seen, [&counts, &touched](int row, int) {
+        if (counts[size_t(row)]++ == 0)
+            touched.push_back(row);
     });
     Tally t;
-    for (int row : m_touched) {
+    t.header = header;
+    t.mailbox = mailbox;
+    t.version = m_version;
+    for (int row : touched) {
         if (m_rules[size_t(row)].isDelete)
             t.stop = std::min(t.stop, row);
     }
-    std::sort(m_touched.begin(), m_touched.end());
     int previous = 0;
-    for (int row : m_touched) {
+    const auto put = [&](int row) {
         if (row < t.stop) {
             putNumber(t.hits, unsigned(row - previous));
-            putNumber(t.hits, unsigned(m_counts[size_t(row)]));
+            putNumber(t.hits, unsigned(counts[size_t(row)]));
             previous = row;
         }
-        m_counts[size_t(row)] = 0;
+        counts[size_t(row)] = 0;
+    };
+    // In row order: a header that matches many rows is cheaper to take
+    // through every row than to sort.
+    if (touched.size() * 16 < counts.size()) {
+        std::sort(touched.begin(), touched.end());
+        for (int row : touched)
+            put(row);
+    } else {
+        for (size_t row = 1; row < counts.size(); ++row) {
+            if (counts[row])
+                put(int(row));
+        }
     }
     t.hits.shrink_to_fit();
     return t;
+}
+
+HeaderRules::Counter HeaderRules::counter()
+{
+    ensureCompiled();
+    return Counter(*this);
+}
+
+void HeaderRules::counted(Tally tally)
+{
+    if (tally.version != m_version || m_version != m_table.ruleVersion())
+        return;
+    const std::pair<const void *, int> key{tally.header.identity(), tally.mailbox};
+    m_memo.put(key, std::move(tally));
 }
 
 void HeaderRules::specialMatches(const Values &v, int mailbox,
@@ -298,7 +328,8 @@ MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header
         std::vector<std::pair<int, int>> found;
         std::optional<Values> values;
         findMatches(
-            header, mailbox, [&found](int row, int seq) { found.emplace_back(row, seq); }, &values);
+            header, mailbox, m_scratch.seen, [&found](int row, int seq) { found.emplace_back(row, seq); },
+            &values);
         std::sort(found.begin(), found.end());
         for (const auto &[row, seq] : found)
             MarkSteps::onMatch(run, m_table, reported(row, seq, values ? *values : Values()), outcome);
@@ -306,10 +337,8 @@ MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header
     }
     // The scan in row order would end at the first match of the first delete
     // row: the matches of earlier rows count, and that one.
-    const Tally &t = m_memo.get({header.identity(), mailbox}, [&](Tally &made) {
-        made = tally(header, mailbox);
-        made.header = header;
-    });
+    const Tally &t = m_memo.get({header.identity(), mailbox},
+                                [&](Tally &made) { made = count(header, mailbox, m_scratch); });
     if (t.hits.empty() && t.stop == INT_MAX)
         return outcome;
     int row = 0;

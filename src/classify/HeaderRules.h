@@ -28,6 +28,49 @@ public:
     // Forgets the matches kept for the headers seen so far.
     void forget() { m_memo.clear(); }
 
+    // What marking a header counts: the rows matched before the first delete
+    // row, each with its number of matching lines, and that delete row.
+    // The hits are packed as the gaps between the rows, in ascending order,
+    // and the counts, seven bits to a byte: a message can match hundreds of
+    // rows, and a listing holds thousands of messages.
+    struct Tally
+    {
+        HeaderBlock header; // held, so that its identity stays its own
+        int mailbox = 0;
+        quint64 version = 0; // the rules' version it was counted under
+        std::vector<uint8_t> hits;
+        int stop = INT_MAX;
+    };
+
+private:
+    // A scan's working space: one per thread that scans.
+    struct Scratch
+    {
+        std::vector<int> counts; // by row, zero between tallies
+        std::vector<int> touched;
+        RuleIndex::Seen seen;
+    };
+
+public:
+    // Counts the matches of headers on a thread of its own, ahead of their
+    // marking, while the marking thread goes on with the messages before
+    // them. Made on the marking thread, which leaves the rules as they are
+    // while a counter counts; a tally counted under other rules is dropped.
+    class Counter
+    {
+    public:
+        Tally count(const HeaderBlock &header, int mailbox) { return m_rules->count(header, mailbox, m_scratch); }
+
+    private:
+        friend class HeaderRules;
+        explicit Counter(const HeaderRules &rules) : m_rules(&rules) {}
+        const HeaderRules *m_rules;
+        Scratch m_scratch;
+    };
+    Counter counter();
+    // A tally of a counter: marking its header then reads it in place of a scan.
+    void counted(Tally tally);
+
 private:
     enum class Kind { Operator, ToNotContain, SenderReply, SenderTo };
     struct Rule
@@ -55,22 +98,11 @@ private:
     // line's index, or which of the special row's values matched. values,
     // when given, gets the special rows' values.
     template <typename F>
-    void findMatches(const HeaderBlock &header, int mailbox, F &&found,
+    void findMatches(const HeaderBlock &header, int mailbox, RuleIndex::Seen &seen, F &&found,
                      std::optional<Values> *values = nullptr) const;
     void specialMatches(const Values &values, int mailbox,
                         const std::function<void(int row, int seq)> &found) const;
-    // What marking a header counts: the rows matched before the first delete
-    // row, each with its number of matching lines, and that delete row.
-    // The hits are packed as the gaps between the rows, in ascending order,
-    // and the counts, seven bits to a byte: a message can match hundreds of
-    // rows, and a listing holds thousands of messages.
-    struct Tally
-    {
-        HeaderBlock header; // held, so that its identity stays its own
-        std::vector<uint8_t> hits;
-        int stop = INT_MAX;
-    };
-    Tally tally(const HeaderBlock &header, int mailbox);
+    Tally count(const HeaderBlock &header, int mailbox, Scratch &scratch) const;
     RuleMatch reported(int row, int seq, const Values &values) const;
 
     TRuleTable &m_table;
@@ -80,6 +112,5 @@ private:
     std::vector<int> m_special; // rows of the special kinds
     // By header block and mailbox.
     MatchMemo<std::pair<const void *, int>, Tally> m_memo;
-    std::vector<int> m_counts; // by row, zero between tallies
-    std::vector<int> m_touched;
+    Scratch m_scratch;
 };

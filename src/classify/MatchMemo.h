@@ -22,6 +22,15 @@ public:
         make(value);
         return *m_entries.emplace(key, std::move(value));
     }
+    // Keeps a value made elsewhere, unless the key has one already.
+    void put(const Key &key, Value &&value)
+    {
+        if (m_entries.contains(key))
+            return;
+        if (m_entries.size() >= MaxEntries)
+            m_entries.clear();
+        m_entries.emplace(key, std::move(value));
+    }
     void clear() { m_entries.clear(); }
 
 private:

@@ -75,8 +75,7 @@ void RuleIndex::build(size_t denseCells)
     m_atStart.build(m_starts.patternCount());
     m_ends.build();
     m_atEnd.build(m_ends.patternCount());
-    m_seen.assign(size_t(m_maxId + 1), 0);
-    m_stamp = 0;
+    m_seen = Seen();
 }
 
 void RuleIndex::Entries::build(int patterns)
@@ -95,10 +94,14 @@ void RuleIndex::Entries::build(int patterns)
     m_adding = {};
 }
 
-void RuleIndex::nextStamp() const
+void RuleIndex::Seen::next(size_t ids)
 {
+    if (m_marks.size() < ids) {
+        m_marks.assign(ids, 0);
+        m_stamp = 0;
+    }
     if (++m_stamp == 0) {
-        std::fill(m_seen.begin(), m_seen.end(), 0);
+        std::fill(m_marks.begin(), m_marks.end(), 0);
         m_stamp = 1;
     }
 }

@@ -35,18 +35,43 @@ public:
     void build(size_t denseCells = size_t(1) << 13);
     bool isEmpty() const { return m_ids == 0; }
 
+    // The rules one scan has reported, so that each is reported once. A
+    // thread that scans an index another thread also scans brings its own.
+    class Seen
+    {
+    public:
+        bool has(int id) const { return m_marks[size_t(id)] == m_stamp; }
+        // True the first time for id in this scan.
+        bool add(int id)
+        {
+            if (has(id))
+                return false;
+            m_marks[size_t(id)] = m_stamp;
+            return true;
+        }
+
+    private:
+        friend class RuleIndex;
+        void next(size_t ids);
+        std::vector<unsigned> m_marks;
+        unsigned m_stamp = 0;
+    };
+
     // Calls found(id) once for every rule that holds, in no given order.
     // "Is blank" examines text, the other structural operators structText.
     template <typename F> void scan(QStringView text, QStringView structText, F &&found) const
     {
+        scan(text, structText, m_seen, found);
+    }
+    // The same, from any thread with a Seen of its own.
+    template <typename F> void scan(QStringView text, QStringView structText, Seen &seen, F &&found) const
+    {
         if (m_ids == 0)
             return;
-        nextStamp();
+        seen.next(size_t(m_maxId + 1));
         const auto once = [&](int id) {
-            if (m_seen[size_t(id)] != m_stamp) {
-                m_seen[size_t(id)] = m_stamp;
+            if (seen.add(id))
                 found(id);
-            }
         };
         for (int id : m_everyText)
             once(id);
@@ -63,7 +88,7 @@ public:
                 m_automaton.scan(text, [&](int pattern, qsizetype end) {
                     const qsizetype start = end - m_automaton.patternLength(pattern);
                     for (const Entry &e : m_inside.of(pattern)) {
-                        if (m_seen[size_t(e.id)] != m_stamp && placed(e, text, start, end, size) &&
+                        if (!seen.has(e.id) && placed(e, text, start, end, size) &&
                             sameCase(e, start, end))
                             once(e.id);
                     }
@@ -71,14 +96,14 @@ public:
             }
             m_starts.walk(text, [&](int pattern, qsizetype length) {
                 for (const Entry &e : m_atStart.of(pattern)) {
-                    if (m_seen[size_t(e.id)] != m_stamp &&
+                    if (!seen.has(e.id) &&
                         (e.op != MatchText::Op::Equals || length == size) && sameCase(e, 0, length))
                         once(e.id);
                 }
             });
             m_ends.walk(text, [&](int pattern, qsizetype length) {
                 for (const Entry &e : m_atEnd.of(pattern)) {
-                    if (m_seen[size_t(e.id)] != m_stamp && sameCase(e, size - length, size))
+                    if (!seen.has(e.id) && sameCase(e, size - length, size))
                         once(e.id);
                 }
             });
@@ -121,7 +146,6 @@ private:
             return false;
         }
     }
-    void nextStamp() const;
 
     // The automaton takes a state per character of a pattern: a pattern
     // longer than this (a damaged file's megabyte line) is tested directly
@@ -171,6 +195,5 @@ private:
     std::vector<std::pair<MatchText::Op, std::vector<int>>> m_structural;
     int m_ids = 0;
     int m_maxId = -1;
-    mutable std::vector<unsigned> m_seen;
-    mutable unsigned m_stamp = 0;
+    mutable Seen m_seen; // for the scans of the index's own thread
 };

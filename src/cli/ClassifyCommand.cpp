@@ -3,108 +3,17 @@
 #include "Cli.h"
 #include "CliClassifier.h"
 #include "MailFiles.h"
+#include "MessageReader.h"
 #include "classify/Classifier.h"
+#include "classify/HeaderRules.h"
 #include "core/DataFolder.h"
 #include "mail/MessageList.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 
-#include <QScopeGuard>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace ClassifyCommand {
-
-namespace {
-
-// More than a header block ever keeps, so the cut never shows.
-constexpr qsizetype HeaderBytesKept = 4 * 1024 * 1024;
-
-// Finds where the header ends, block by block: just past the line end of the
-// first empty line (a bare LF, or CR LF).
-class HeaderEnd
-{
-public:
-    // The index in data just past the end, or -1 when the header goes on.
-    qsizetype feed(const char *data, qsizetype n)
-    {
-        qsizetype i = 0;
-        while (i < n) {
-            if (m_state == Inside) {
-                const void *lf = std::memchr(data + i, '\n', size_t(n - i));
-                if (!lf)
-                    return -1;
-                i = static_cast<const char *>(lf) - data + 1;
-                m_state = LineStart;
-                continue;
-            }
-            const char c = data[i++];
-            if (c == '\n')
-                return i;
-            m_state = (m_state == LineStart && c == '\r') ? AfterCr : Inside;
-        }
-        return -1;
-    }
-
-private:
-    enum { Inside, LineStart, AfterCr } m_state = LineStart;
-};
-
-} // namespace
-
-bool readMessageFile(const QString &path, MessageFile &message, QString &error)
-{
-    // One block for every file of a run: a fresh one per file costs more
-    // than reading a message's header does.
-    constexpr size_t BlockSize = 128 * 1024;
-    static const std::unique_ptr<char[]> block(new char[BlockSize]);
-    const auto failed = [&error](int code) {
-        error = QString::fromLocal8Bit(std::strerror(code));
-        return false;
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return failed(errno);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    message = {};
-    HeaderEnd headerEnd;
-    bool inHeader = true;
-    char previous = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, block.get(), BlockSize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(errno);
-        }
-        if (n == 0)
-            break;
-        const char *data = block.get();
-        if (inHeader) {
-            const qsizetype end = headerEnd.feed(data, qsizetype(n));
-            const qsizetype take = end >= 0 ? end : qsizetype(n);
-            message.header.append(data, std::min(take, HeaderBytesKept - message.header.size()));
-            inHeader = end < 0 && message.header.size() < HeaderBytesKept;
-        }
-        message.listedSize += n;
-        for (const char *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(n))); lf;
-             lf = static_cast<const char *>(std::memchr(lf + 1, '\n', size_t(data + n - lf - 1)))) {
-            if ((lf == data ? previous : lf[-1]) != '\r')
-                ++message.listedSize;
-        }
-        previous = data[n - 1];
-    }
-    return true;
-}
 
 namespace {
 
@@ -193,6 +102,20 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     if (paths.isEmpty())
         return wrongUsage(err, QStringLiteral("no message file or folder given"));
 
+    QStringList files;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            const QDir dir(path);
+            for (const QString &name : MailFiles::sortedEntries(path, MailFiles::FilesOnly))
+                files << dir.filePath(name);
+        } else {
+            files << path;
+        }
+    }
+    const int fileCount = int(files.size());
+    // Reading starts while the rules load.
+    MessageReader reader(std::move(files));
+
     MessageList list;
     CliClassifier rules(folder, list);
     if (!rules.loadError().isEmpty()) {
@@ -201,31 +124,23 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     }
     Classifier &classifier = rules.classifier;
     classifier.setMailboxNumber(mailbox);
+    HeaderRules &headerRules = classifier.headerRules();
+    reader.countWith(headerRules.counter(), mailbox);
 
     // As a mailbox check does: each message as it arrives, then all once more.
+    list.reserve(fileCount);
     int status = 0;
-    auto readFile = [&](const QString &path) {
-        MessageFile message;
-        QString error;
-        if (!readMessageFile(path, message, error)) {
-            err << "vexilo-cli: cannot read " << path << ": " << error << '\n';
+    MessageReader::Item item;
+    while (reader.next(item)) {
+        if (!item.error.isEmpty()) {
+            err << "vexilo-cli: cannot read " << item.path << ": " << item.error << '\n';
             status = 1;
-            return;
+            continue;
         }
-        list.append(MessageRow::fromHeader(HeaderBlock::fromMessage(message.header), message.listedSize));
+        list.append(item.row);
+        if (item.tally)
+            headerRules.counted(std::move(*item.tally));
         classifier.MarkForDeletion(list.count() - 1);
-    };
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            const QDir dir(path);
-            const QStringList names = MailFiles::sortedEntries(path, MailFiles::FilesOnly);
-            list.reserve(list.count() + int(names.size()));
-            for (const QString &name : names)
-                readFile(dir.filePath(name));
-        } else {
-            readFile(path);
-        }
     }
     classifier.MarkForDeletion(-1);
     if (classifier.isBusy()) {

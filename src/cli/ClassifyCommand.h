@@ -28,15 +28,4 @@ void reportLearnerError(const Classifier &classifier, QTextStream &err);
 // A message's size as a POP3 server lists it: each bare LF counts as CR LF.
 qint64 listedSize(const QByteArray &message);
 
-// What the list needs of a message file: its header, up to and with the empty
-// line that ends it (the whole file when there is none), and its listed size.
-struct MessageFile
-{
-    QByteArray header;
-    qint64 listedSize = 0;
-};
-// Reads the file in blocks, keeping only the header, so memory does not grow
-// with the size of the mail. False with the reason when it cannot be read.
-bool readMessageFile(const QString &path, MessageFile &message, QString &error);
-
 } // namespace ClassifyCommand

@@ -1,6 +1,9 @@
 #include "RandomRules.h"
 
 #include "classify/Classifier.h"
+#include "classify/HeaderRules.h"
+
+#include <thread>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,13 +70,17 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan_data()
     QTest::addColumn<int>("mailbox");
     QTest::addColumn<bool>("fromMessages");
     QTest::addColumn<int>("deleteOneIn");
-    QTest::newRow("few words, many matches") << 1u << 40 << 1 << false << 5;
-    QTest::newRow("some words") << 2u << 150 << 2 << false << 5;
-    QTest::newRow("many words") << 3u << 1000 << 0 << false << 5;
+    // Headers counted on another thread before the marking, as `classify` does.
+    QTest::addColumn<bool>("countedAhead");
+    QTest::newRow("few words, many matches") << 1u << 40 << 1 << false << 5 << false;
+    QTest::newRow("some words") << 2u << 150 << 2 << false << 5 << false;
+    QTest::newRow("many words") << 3u << 1000 << 0 << false << 5 << false;
+    QTest::newRow("many words, counted ahead") << 3u << 1000 << 0 << false << 5 << true;
     // Most rules ask a question, so every scan runs to its end.
-    QTest::newRow("rules from the messages, few deleting") << 4u << 150 << 1 << true << 10;
-    QTest::newRow("rules from the messages, many words") << 5u << 1000 << 2 << true << 10;
-    QTest::newRow("rules from the messages, none deleting") << 6u << 60 << 1 << true << 1000000;
+    QTest::newRow("rules from the messages, few deleting") << 4u << 150 << 1 << true << 10 << false;
+    QTest::newRow("rules from the messages, many words") << 5u << 1000 << 2 << true << 10 << false;
+    QTest::newRow("rules from the messages, none deleting") << 6u << 60 << 1 << true << 1000000 << false;
+    QTest::newRow("rules from the messages, counted ahead") << 4u << 150 << 1 << true << 10 << true;
 }
 
 void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
@@ -83,6 +90,7 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
     QFETCH(int, mailbox);
     QFETCH(bool, fromMessages);
     QFETCH(int, deleteOneIn);
+    QFETCH(bool, countedAhead);
     RandomRules::Sizes sizes;
     sizes.subjectRules = 150;
     sizes.senderRules = 150;
@@ -95,17 +103,40 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
     Classifier plainClassifier(plain.settings, plain.known, plain.list);
     Classifier indexedClassifier(indexed.settings, indexed.known, indexed.list);
     plainClassifier.setUseIndex(false);
+    std::vector<HeaderRules::Tally> ahead;
+    if (countedAhead) {
+        HeaderRules::Counter counter = indexedClassifier.headerRules().counter();
+        std::thread([&] {
+            for (int i = 0; i < sizes.messages; ++i)
+                ahead.push_back(counter.count(indexed.list.row(i).header, mailbox));
+        }).join();
+    }
+    // Each message's counted header is handed over before it is marked.
+    const auto handAhead = [&](int i) {
+        if (countedAhead)
+            indexedClassifier.headerRules().counted(HeaderRules::Tally(ahead[size_t(i)]));
+    };
     for (Setup *s : {&plain, &indexed}) {
         Classifier &c = s == &plain ? plainClassifier : indexedClassifier;
         c.setMailboxNumber(mailbox);
-        for (int i = 0; i < sizes.messages; ++i)
+        for (int i = 0; i < sizes.messages; ++i) {
+            if (s == &indexed)
+                handAhead(i);
             c.MarkForDeletion(i);
+        }
         // Rules edited between the two passes apply to the second at once,
         // whatever was found for the messages in the first.
         for (int t = 0; t < 3; ++t) {
             TRuleTable &table = *s->settings.tables().at(t);
             for (int row = 1; row <= 3; ++row)
                 table.setCell(row, 4, QString::fromLatin1(table.cell(row, 4) == u"Yes" ? "No" : "Yes"));
+        }
+        // Counts made under the rules before the edit are not taken, even
+        // when they come after the rules were read again.
+        c.MarkForDeletion(0);
+        if (s == &indexed) {
+            for (int i = 0; i < sizes.messages; ++i)
+                handAhead(i);
         }
         c.MarkForDeletion(-1);
     }

@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "cli/ClassifyCommand.h"
+#include "cli/MessageReader.h"
 #include "cli/Cli.h"
 #include "mail/HeaderBlock.h"
 
