@@ -4,14 +4,20 @@
 
 namespace MarkSteps {
 
-bool onMatch(MarkRun &run, TRuleTable &table, const RuleMatch &match, MarkOutcome &outcome)
+bool onHit(MarkRun &run, TRuleTable &table, int row, bool isDelete, MarkOutcome &outcome)
 {
     outcome.matched = true;
-    outcome.isDelete = outcome.isDelete || match.isDelete;
+    outcome.isDelete = outcome.isDelete || isDelete;
     if (!run.explain)
-        table.BumpUpGrid(match.row);
+        table.BumpUpGrid(row);
+    return isDelete && !run.explain;
+}
+
+bool onMatch(MarkRun &run, TRuleTable &table, const RuleMatch &match, MarkOutcome &outcome)
+{
+    const bool ends = onHit(run, table, match.row, match.isDelete, outcome);
     run.why.whyAdd(match.isDelete, match.name, match.condition, match.pattern, match.caseSensitive);
-    return match.isDelete && !run.explain;
+    return ends;
 }
 
 void apply(MarkRun &run, const MarkOutcome &outcome)

@@ -48,6 +48,8 @@ namespace MarkSteps {
 // Reports a match, counts its hit (not in explanation mode) and folds it into
 // outcome; true when the scan ends here, a delete row outside explanation mode.
 bool onMatch(MarkRun &run, TRuleTable &table, const RuleMatch &match, MarkOutcome &outcome);
+// The same for a match whose reason line is not wanted (outside explanation mode).
+bool onHit(MarkRun &run, TRuleTable &table, int row, bool isDelete, MarkOutcome &outcome);
 // A question mark never replaces a check mark.
 void apply(MarkRun &run, const MarkOutcome &outcome);
 

@@ -73,10 +73,11 @@ MarkOutcome SenderRules::qmarkThisSender(MarkRun &run, const MessageRow &message
         const std::vector<int> &rows = m_memo.get({message.sender, message.realName}, find);
         for (int row : rows) {
             const Rule &r = m_rules[size_t(row)];
-            if (MarkSteps::onMatch(
-                    run, m_table,
-                    {row, 0, r.isDelete, kindWhat(r.kind).toString(), r.condition, r.pattern, false},
-                    outcome))
+            if (run.explain ? MarkSteps::onMatch(run, m_table,
+                                                 {row, 0, r.isDelete, kindWhat(r.kind).toString(),
+                                                  r.condition, r.pattern, false},
+                                                 outcome)
+                            : MarkSteps::onHit(run, m_table, row, r.isDelete, outcome))
                 break;
         }
         return outcome;

@@ -50,10 +50,11 @@ MarkOutcome SubjectRules::qMarkThisSubject(MarkRun &run, const QString &subject,
         });
         for (int row : rows) {
             const Rule &r = m_rules[size_t(row)];
-            if (MarkSteps::onMatch(
-                    run, m_table,
-                    {row, 0, r.isDelete, QStringLiteral("Subject"), r.what, r.pattern, r.caseSensitive},
-                    outcome))
+            if (run.explain ? MarkSteps::onMatch(run, m_table,
+                                                 {row, 0, r.isDelete, QStringLiteral("Subject"), r.what,
+                                                  r.pattern, r.caseSensitive},
+                                                 outcome)
+                            : MarkSteps::onHit(run, m_table, row, r.isDelete, outcome))
                 break;
         }
         return outcome;

@@ -5,11 +5,19 @@
 #include "TRuleTable.h"
 #include "mail/MessageList.h"
 
+#include <optional>
+
 namespace WhiteList {
 
 bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, int &picture)
 {
-    const QString address = MatchText::fold(message.sender);
+    // Folded when a row first needs them.
+    std::optional<QString> address, realName;
+    const auto foldedOnce = [](std::optional<QString> &kept, const QString &text) -> const QString & {
+        if (!kept)
+            kept = MatchText::fold(text);
+        return *kept;
+    };
     for (int row = 1; row < table.rows(); ++row) {
         const QString what = table.cell(row, 0);
         if (what.isEmpty())
@@ -21,11 +29,11 @@ bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, 
         if (what == u"Domain name" || what == u"E-mail address" || what == u"Real name") {
             const QString folded = MatchText::fold(pattern);
             if (what == u"Domain name")
-                matched = address.endsWith(folded);
+                matched = foldedOnce(address, message.sender).endsWith(folded);
             else if (what == u"E-mail address")
-                matched = address.startsWith(folded);
+                matched = foldedOnce(address, message.sender).startsWith(folded);
             else
-                matched = MatchText::fold(message.realName).startsWith(folded);
+                matched = foldedOnce(realName, message.realName).startsWith(folded);
             if (matched)
                 run.why.whyExcept(what, QStringLiteral("Equals"), pattern, false);
         } else if (what == u"Subject") {
@@ -33,10 +41,11 @@ bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, 
             if (matched)
                 run.why.whyExcept(what, condition, pattern, caseSensitive);
         } else if (what == u"Any Header") {
+            const MatchText::Op op = MatchText::opFromLabel(condition);
             QString buffer;
             for (qsizetype i = 0; i < message.header.lineCount(); ++i) {
                 const QStringView line = message.header.line(i, buffer);
-                if (!MatchText::matchText(condition, line, pattern, caseSensitive))
+                if (!MatchText::matchOp(op, line, pattern, caseSensitive))
                     continue;
                 matched = true;
                 run.why.whyExcept(QStringLiteral("Any Header ") + line, condition, pattern, caseSensitive);

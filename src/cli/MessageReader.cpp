@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace ClassifyCommand {
@@ -136,6 +137,7 @@ void MessageReader::work(const QStringList &files)
 {
     // A waiting caller is woken for a few items at a time, not for each.
     constexpr size_t WakeFor = 16;
+    pthread_setname_np(pthread_self(), "vexilo-reader");
     std::optional<HeaderRules::Counter> counter;
     int mailbox = 0;
     for (const QString &path : files) {
@@ -151,7 +153,8 @@ void MessageReader::work(const QStringList &files)
                     mailbox = m_mailbox;
                 }
             }
-            if (counter)
+            // A caller waiting for items counts them itself, the sooner.
+            if (counter && !m_waiting.load(std::memory_order_relaxed))
                 item.tally = counter->count(item.row.header, mailbox);
         }
         const std::lock_guard lock(m_mutex);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,8 +28,9 @@ bool readMessageFile(const QString &path, MessageFile &message, QString &error);
 
 // Reads message files in order on a thread of its own, and, once given the
 // rules, counts each header's rule matches there too: the calling thread
-// meanwhile loads the rules, then marks the messages read before. The two
-// threads take about the same time.
+// meanwhile loads the rules, then marks the messages read before. While the
+// calling thread waits for messages, the reader leaves the counting to it,
+// so that neither thread idles while the other works.
 class MessageReader
 {
 public:
@@ -56,7 +58,7 @@ private:
     std::deque<Item> m_items; // read, not yet taken
     bool m_done = false;
     bool m_stop = false;
-    bool m_waiting = false; // the calling thread waits for items
+    std::atomic<bool> m_waiting = false; // the calling thread waits for items
     std::optional<HeaderRules::Counter> m_counter;
     int m_mailbox = 0;
     std::deque<Item> m_taken; // the calling thread's own
