@@ -69,6 +69,9 @@ HeaderRules::Values HeaderRules::readValues(const HeaderBlock &header)
     v.toAddress = MailText::splitAddress(v.to).address;
     v.foldedTo = MatchText::fold(v.to);
     v.foldedRcpt = MatchText::fold(v.rcpt);
+    // What the "Sender" rows test is the same for every such row.
+    v.replyDiffers = !v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo);
+    v.senderIsTo = !v.toAddress.isEmpty() && (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress));
     return v;
 }
 
@@ -199,12 +202,11 @@ void HeaderRules::specialMatches(const Values &v, int mailbox,
             break;
         }
         case Kind::SenderReply:
-            if (!v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo))
+            if (v.replyDiffers)
                 found(row, 0);
             break;
         case Kind::SenderTo:
-            if (!v.toAddress.isEmpty() &&
-                (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress)))
+            if (v.senderIsTo)
                 found(row, 0);
             break;
         case Kind::Operator:

@@ -88,6 +88,8 @@ private:
     {
         QString to, rcpt, replyTo, fromAddress, toAddress;
         QString foldedTo, foldedRcpt;
+        bool replyDiffers = false; // "Sender" "does not match Reply-to"
+        bool senderIsTo = false;   // "Sender" "equals To field"
     };
     static Values readValues(const HeaderBlock &header);
     void ensureCompiled();
