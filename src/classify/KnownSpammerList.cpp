@@ -28,8 +28,10 @@ void KnownSpammerList::setEntries(const QStringList &entries)
         if (!text.trimmed().isEmpty())
             m_entries.push_back({keyOf(text), text});
     }
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    // A list this program saved is in order already.
+    const auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
+        std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
     Q_EMIT changed();
 }
 
