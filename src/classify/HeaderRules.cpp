@@ -81,6 +81,7 @@ void HeaderRules::ensureCompiled()
         return;
     m_version = m_table.ruleVersion();
     m_memo.clear();
+    m_scratch.lines.clear();
     m_rules.assign(1, {});
     m_special.clear();
     m_index = RuleIndex();
@@ -110,14 +111,35 @@ void HeaderRules::ensureCompiled()
 }
 
 template <typename F>
-void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, RuleIndex::Seen &seen, F &&found,
+void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, Scratch &scratch, F &&found,
                               std::optional<Values> *values) const
 {
     if (!m_index.isEmpty()) {
         QString buffer;
         for (int i = 0; i < int(header.lineCount()); ++i) {
+            const auto report = [&found, i](int row) { found(row, i); };
+            const QByteArrayView ascii = header.asciiLine(i);
+            if (ascii.isNull()) {
+                const QStringView line = header.line(i, buffer);
+                m_index.scan(line, line, scratch.seen, report);
+                continue;
+            }
+            if (const LineMatches::Rows *rows = scratch.lines.find(ascii)) {
+                for (int row : *rows)
+                    report(row);
+                continue;
+            }
             const QStringView line = header.line(i, buffer);
-            m_index.scan(line, line, seen, [&found, i](int row) { found(row, i); });
+            if (!scratch.lines.seenBefore(qHash(ascii))) {
+                m_index.scan(line, line, scratch.seen, report);
+                continue;
+            }
+            std::vector<int> &rows = scratch.lineRows;
+            rows.clear();
+            m_index.scan(line, line, scratch.seen, [&rows](int row) { rows.push_back(row); });
+            scratch.lines.keep(ascii, rows);
+            for (int row : rows)
+                report(row);
         }
     }
     if (m_special.empty())
@@ -135,7 +157,7 @@ HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Sc
     std::vector<int> &touched = scratch.touched;
     counts.resize(m_rules.size(), 0);
     touched.clear();
-    findMatches(header, mailbox, scratch.seen, [&counts, &touched](int row, int) {
+    findMatches(header, mailbox, scratch, [&counts, &touched](int row, int) {
         if (counts[size_t(row)]++ == 0)
             touched.push_back(row);
     });
@@ -330,7 +352,7 @@ MarkOutcome HeaderRules::qMarkThisHeader(MarkRun &run, const HeaderBlock &header
         std::vector<std::pair<int, int>> found;
         std::optional<Values> values;
         findMatches(
-            header, mailbox, m_scratch.seen, [&found](int row, int seq) { found.emplace_back(row, seq); },
+            header, mailbox, m_scratch, [&found](int row, int seq) { found.emplace_back(row, seq); },
             &values);
         std::sort(found.begin(), found.end());
         for (const auto &[row, seq] : found)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkRun.h"
+#include "LineMatches.h"
 #include "MatchMemo.h"
 #include "RuleIndex.h"
 #include "mail/HeaderBlock.h"
@@ -49,6 +50,8 @@ private:
         std::vector<int> counts; // by row, zero between tallies
         std::vector<int> touched;
         RuleIndex::Seen seen;
+        LineMatches lines;
+        std::vector<int> lineRows;
     };
 
 public:
@@ -100,7 +103,7 @@ private:
     // line's index, or which of the special row's values matched. values,
     // when given, gets the special rows' values.
     template <typename F>
-    void findMatches(const HeaderBlock &header, int mailbox, RuleIndex::Seen &seen, F &&found,
+    void findMatches(const HeaderBlock &header, int mailbox, Scratch &scratch, F &&found,
                      std::optional<Values> *values = nullptr) const;
     void specialMatches(const Values &values, int mailbox,
                         const std::function<void(int row, int seq)> &found) const;

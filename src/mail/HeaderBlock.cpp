@@ -28,7 +28,14 @@ QStringView bareName(QStringView name)
 // The index of the colon when the line is a header of that name, else -1.
 template <typename View> qsizetype headerColon(View line, QStringView name)
 {
-    if (isContinuation(line))
+    if (isContinuation(line) || line.isEmpty())
+        return -1;
+    // Most lines are told apart by their first letter: a line that does not
+    // begin with a space can only be of a name that begins with the same.
+    const char16_t first = line.front().unicode();
+    const char16_t wanted = name.front().unicode();
+    const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
+    if (first < 0x80 && wanted < 0x80 && lower(first) != lower(wanted) && !QChar::isSpace(first))
         return -1;
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0 || line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,15 @@ public:
         for (qsizetype k = 0; k < size; ++k)
             out[k] = QChar(in[k]);
         return buffer;
+    }
+    // Line i as its bytes, a byte per character, when the whole block is
+    // plain ASCII; a null view for a block with other characters.
+    QByteArrayView asciiLine(qsizetype i) const
+    {
+        if (d->narrow.isEmpty())
+            return {};
+        const auto [start, size] = bounds(i);
+        return QByteArrayView(d->narrow.constData() + start, size);
     }
     QString line(qsizetype i) const
     {

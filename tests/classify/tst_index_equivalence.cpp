@@ -131,6 +131,10 @@ void TestIndexEquivalence::indexedMarkingEqualsThePlainScan()
             for (int row = 1; row <= 3; ++row)
                 table.setCell(row, 4, QString::fromLatin1(table.cell(row, 4) == u"Yes" ? "No" : "Yes"));
         }
+        // A header rule that now seeks another text: lines met before are
+        // matched afresh.
+        TRuleTable &header = *s->settings.tables().at(1);
+        header.setCell(1, 2, header.cell(2, 2));
         // Counts made under the rules before the edit are not taken, even
         // when they come after the rules were read again.
         c.MarkForDeletion(0);
