@@ -26,7 +26,8 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
     : QObject(parent), m_settings(settings), m_known(known), m_list(list),
       m_subjectRules(std::make_unique<SubjectRules>(settings.gridSubject())),
       m_senderRules(std::make_unique<SenderRules>(settings.gridFrom())),
-      m_headerRules(std::make_unique<HeaderRules>(settings.gridHeader()))
+      m_headerRules(std::make_unique<HeaderRules>(settings.gridHeader())),
+      m_whiteList(std::make_unique<WhiteList>(settings.gridExcept()))
 {
     connect(&list, &QAbstractItemModel::modelAboutToBeReset, this, &Classifier::cancel);
     connect(&list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Classifier::cancel);
@@ -35,6 +36,7 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
         m_subjectRules->forget();
         m_senderRules->forget();
         m_headerRules->forget();
+        m_whiteList->forget();
     };
     connect(&list, &QAbstractItemModel::modelReset, this, forget);
     connect(&list, &QAbstractItemModel::rowsRemoved, this, forget);
@@ -169,7 +171,7 @@ bool Classifier::runUntilDomain(MarkRun &run)
     const TSpamOptions &options = m_settings.options();
     const MessageRow &message = m_list.row(run.index);
     int picture = -1;
-    if (WhiteList::qIsInException(m_settings.gridExcept(), message, run, picture)) {
+    if (m_whiteList->qIsInException(message, run, picture)) {
         run.mark = picture;
         run.finished = true; // nothing else is tested
         return true;

@@ -18,6 +18,7 @@ class SenderRules;
 class SpamSettings;
 class SubjectRules;
 class TRuleTable;
+class WhiteList;
 struct MessageRow;
 
 // The marking pipeline: gives each message of the list its mark from the
@@ -118,4 +119,5 @@ private:
     std::unique_ptr<SubjectRules> m_subjectRules;
     std::unique_ptr<SenderRules> m_senderRules;
     std::unique_ptr<HeaderRules> m_headerRules;
+    std::unique_ptr<WhiteList> m_whiteList;
 };

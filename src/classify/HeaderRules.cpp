@@ -169,11 +169,13 @@ HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Sc
         if (m_rules[size_t(row)].isDelete)
             t.stop = std::min(t.stop, row);
     }
+    std::vector<uint8_t> &packed = scratch.packed; // then copied at its size
+    packed.clear();
     int previous = 0;
     const auto put = [&](int row) {
         if (row < t.stop) {
-            putNumber(t.hits, unsigned(row - previous));
-            putNumber(t.hits, unsigned(counts[size_t(row)]));
+            putNumber(packed, unsigned(row - previous));
+            putNumber(packed, unsigned(counts[size_t(row)]));
             previous = row;
         }
         counts[size_t(row)] = 0;
@@ -190,7 +192,7 @@ HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Sc
                 put(int(row));
         }
     }
-    t.hits.shrink_to_fit();
+    t.hits.assign(packed.begin(), packed.end());
     return t;
 }
 

@@ -52,6 +52,7 @@ private:
         RuleIndex::Seen seen;
         LineMatches lines;
         std::vector<int> lineRows;
+        std::vector<uint8_t> packed;
     };
 
 public:

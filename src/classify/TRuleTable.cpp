@@ -89,7 +89,7 @@ QString TRuleTable::hitsText(int row) const
     return QString::number((ok ? count : 0) + m_pendingHits[size_t(row)]);
 }
 
-void TRuleTable::addHits(int row, qint64 n)
+void TRuleTable::addFirstHits(int row, qint64 n)
 {
     if (row < 1 || row >= rows() || hitsColumn() >= cols())
         return;

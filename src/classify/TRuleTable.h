@@ -90,7 +90,15 @@ public:
     // numbers, read back through cell() at once, and written into the cells
     // (with one change signal for views) when control returns to the event
     // loop or before the table changes otherwise.
-    void addHits(int row, qint64 n);
+    void addHits(int row, qint64 n)
+    {
+        // A row of a table already counting, the usual case, is one addition:
+        // the counts are sized to the table, and dropped whenever it changes.
+        if (row >= 1 && size_t(row) < m_pendingHits.size())
+            m_pendingHits[size_t(row)] += n;
+        else
+            addFirstHits(row, n);
+    }
 
     // Row 0's headings.
     void SetGridHeadings();
@@ -134,6 +142,7 @@ private:
     QList<int> m_widths;
     QList<int> m_pictures;
     quint64 m_ruleVersion = 0;
+    void addFirstHits(int row, qint64 n);
     std::vector<qint64> m_pendingHits; // by row; empty when there are none
     bool m_writeQueued = false;
     mutable quint64 m_whatVersion = ~quint64(0);

@@ -7,10 +7,9 @@
 
 #include <optional>
 
-namespace WhiteList {
-
-bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, int &picture)
+int WhiteList::acceptingRow(const MessageRow &message, MarkRun &run) const
 {
+    TRuleTable &table = m_table;
     // Folded when a row first needs them.
     std::optional<QString> address, realName;
     const auto foldedOnce = [](std::optional<QString> &kept, const QString &text) -> const QString & {
@@ -61,17 +60,35 @@ bool qIsInException(TRuleTable &table, const MessageRow &message, MarkRun &run, 
             if (matched)
                 run.why.whyExcept(what + u' ' + value, condition, pattern, caseSensitive);
         }
-        if (matched) {
-            if (!run.explain)
-                table.BumpUpGrid(row);
-            // Only a white-list picture: an index of 0 to 2 here would delete
-            // the very mail the row protects.
-            const int index = table.exceptPictureIndex(row);
-            picture = (index >= 3 && index <= 14) ? index : 3;
-            return true;
-        }
+        if (matched)
+            return row;
     }
-    return false;
+    return 0;
 }
 
-} // namespace WhiteList
+bool WhiteList::qIsInException(const MessageRow &message, MarkRun &run, int &picture)
+{
+    if (m_version != m_table.ruleVersion()) {
+        m_version = m_table.ruleVersion();
+        m_memo.clear();
+    }
+    // Kept by header outside explanation mode; a message without a header
+    // (all such share one identity) is tested each time.
+    const bool kept = !run.explain && message.header.identity();
+    const int row = !kept ? acceptingRow(message, run)
+                          : m_memo
+                                .get(message.header.identity(),
+                                     [&](std::pair<HeaderBlock, int> &made) {
+                                         made = {message.header, acceptingRow(message, run)};
+                                     })
+                                .second;
+    if (row == 0)
+        return false;
+    if (!run.explain)
+        m_table.BumpUpGrid(row);
+    // Only a white-list picture: an index of 0 to 2 here would delete the
+    // very mail the row protects.
+    const int index = m_table.exceptPictureIndex(row);
+    picture = (index >= 3 && index <= 14) ? index : 3;
+    return true;
+}

@@ -227,10 +227,4 @@ QString decodeWords(const QString &text)
     return out;
 }
 
-Address splitAddress(const QString &value)
-{
-    const QList<Address> all = splitAddresses(value);
-    return all.isEmpty() ? Address{} : all.first();
-}
-
 } // namespace MailText

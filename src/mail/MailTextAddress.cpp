@@ -261,29 +261,48 @@ Address parseMailbox(QStringView text)
 
 } // namespace
 
+namespace {
+
+// "Smith, John <john@example.com>": a display name with an unquoted comma
+// (or one that only appeared when its encoded words were decoded) is one
+// mailbox, not a bare address "Smith" followed by another. Joins the texts
+// after texts[i] that belong to it.
+void joinCutName(QStringList &texts, qsizetype i)
+{
+    while (i + 1 < texts.size() && !hasOutsideQuotes(texts[i], u'@') && !hasOutsideQuotes(texts[i], u'<') &&
+           hasOutsideQuotes(texts[i + 1], u'<')) {
+        texts[i] += QLatin1String(", ") + texts[i + 1];
+        texts.removeAt(i + 1);
+    }
+}
+
+} // namespace
+
 QList<Address> splitAddresses(const QString &value)
 {
     QStringList texts = mailboxTexts(value);
-    // "Smith, John <john@example.com>": a display name with an unquoted comma
-    // (or one that only appeared when its encoded words were decoded) is one
-    // mailbox, not a bare address "Smith" followed by another.
-    for (qsizetype i = 0; i + 1 < texts.size();) {
-        if (!hasOutsideQuotes(texts[i], u'@') && !hasOutsideQuotes(texts[i], u'<') &&
-            hasOutsideQuotes(texts[i + 1], u'<')) {
-            texts[i] += QLatin1String(", ") + texts[i + 1];
-            texts.removeAt(i + 1);
-        } else {
-            ++i;
-        }
-    }
-
     QList<Address> addresses;
-    for (const QString &text : std::as_const(texts)) {
-        Address a = parseMailbox(text);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        joinCutName(texts, i);
+        Address a = parseMailbox(texts[i]);
         if (!a.address.isEmpty() || !a.realName.isEmpty())
             addresses << a;
     }
     return addresses;
+}
+
+Address splitAddress(const QString &value)
+{
+    // The first of splitAddresses, without parsing the rest: a To of a
+    // mailing list can name hundreds.
+    QStringList texts = mailboxTexts(value);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        joinCutName(texts, i);
+        Address a = parseMailbox(texts[i]);
+        if (!a.address.isEmpty() || !a.realName.isEmpty())
+            return a;
+    }
+    return {};
 }
 
 } // namespace MailText

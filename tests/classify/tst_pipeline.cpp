@@ -62,6 +62,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void whiteListWinsAndCountsNothingElse();
+    void whiteListRowAddedAfterAMarkAcceptsTheListedMessage();
     void whiteListRowKinds_data();
     void whiteListRowKinds();
     void whiteOnlyMarksEveryOtherMessage();
@@ -134,6 +135,16 @@ void TestPipeline::whiteListWinsAndCountsNothingElse()
     // An index that is no white-list picture must not delete the protected mail.
     m_settings->gridExcept().setCell(1, TRuleTable::ExceptIndexColumn, "0");
     QCOMPARE(markOf("From: friend@example.com\nSubject: cheap pills"), 3);
+}
+
+void TestPipeline::whiteListRowAddedAfterAMarkAcceptsTheListedMessage()
+{
+    m_settings->gridSubject().appendRule({{}, "Contains", "cheap", "No", "Yes", "0"});
+    QCOMPARE(markOf("From: friend@example.com\nSubject: cheap pills"), 0);
+    // The user accepts the sender of the listed message and marks again.
+    RuleMaker::AddtoExceptions(m_settings->gridExcept(), {"friend@example.com"});
+    m_classifier->MarkForDeletion(0);
+    QCOMPARE(m_list->mark(0), 3);
 }
 
 void TestPipeline::whiteListRowKinds_data()
