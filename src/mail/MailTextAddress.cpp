@@ -166,6 +166,7 @@ QList<Token> tokenize(QStringView text)
 QString cleanAngleAddress(const QString &inside)
 {
     QString address;
+    address.reserve(inside.size());
     for (qsizetype i = 0; i < inside.size(); ++i) {
         const QChar c = inside[i];
         if (c == u'"') {

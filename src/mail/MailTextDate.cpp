@@ -114,6 +114,8 @@ std::optional<QTime> readTime(const QString &token)
 
 QString withoutComments(const QString &value)
 {
+    if (!value.contains(u'('))
+        return value;
     QString out;
     int depth = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -143,27 +145,25 @@ int widenYear(int year, qsizetype digits)
 
 QStringList dateTokens(const QString &value)
 {
-    QString text = withoutComments(value);
+    const QString text = withoutComments(value);
     QStringList tokens;
-    QString current;
-    auto flush = [&]() {
-        if (!current.isEmpty())
-            tokens << current;
-        current.clear();
+    qsizetype start = 0; // of the token being read, which runs up to i
+    const auto flush = [&](qsizetype end) {
+        if (end > start)
+            tokens << text.mid(start, end - start);
     };
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.isSpace() || c == u',') {
-            flush();
-        } else if ((c == u'+' || c == u'-') && !current.isEmpty()) {
+            flush(i);
+            start = i + 1;
+        } else if ((c == u'+' || c == u'-') && i > start) {
             // "10:00:00+0100" and "1-Jan-2024".
-            flush();
-            if (c == u'+' || tokens.isEmpty() || tokens.last().contains(u':'))
-                current += c;
-        } else {
-            current += c;
+            flush(i);
+            start = (c == u'+' || tokens.last().contains(u':')) ? i : i + 1;
         }
     }
-    flush();
+    flush(text.size());
     return tokens;
 }
 
