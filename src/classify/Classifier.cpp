@@ -4,6 +4,7 @@
 #include "DomainCheck.h"
 #include "HeaderRules.h"
 #include "KnownSpammerList.h"
+#include "MatchMemo.h"
 #include "MatchText.h"
 #include "SenderRules.h"
 #include "SpamSettings.h"
@@ -13,6 +14,10 @@
 #include "learn/Learner.h"
 #include "mail/MailText.h"
 #include "mail/MessageList.h"
+
+struct Classifier::GarbledMemo : MatchMemo<std::pair<const void *, int>, std::pair<HeaderBlock, int>>
+{
+};
 
 struct Classifier::Job
 {
@@ -27,7 +32,8 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
       m_subjectRules(std::make_unique<SubjectRules>(settings.gridSubject())),
       m_senderRules(std::make_unique<SenderRules>(settings.gridFrom())),
       m_headerRules(std::make_unique<HeaderRules>(settings.gridHeader())),
-      m_whiteList(std::make_unique<WhiteList>(settings.gridExcept()))
+      m_whiteList(std::make_unique<WhiteList>(settings.gridExcept())),
+      m_garbled(std::make_unique<GarbledMemo>())
 {
     connect(&list, &QAbstractItemModel::modelAboutToBeReset, this, &Classifier::cancel);
     connect(&list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Classifier::cancel);
@@ -37,6 +43,7 @@ Classifier::Classifier(SpamSettings &settings, KnownSpammerList &known, MessageL
         m_senderRules->forget();
         m_headerRules->forget();
         m_whiteList->forget();
+        m_garbled->clear();
     };
     connect(&list, &QAbstractItemModel::modelReset, this, forget);
     connect(&list, &QAbstractItemModel::rowsRemoved, this, forget);
@@ -300,28 +307,53 @@ MarkOutcome Classifier::tooBigSmall(MarkRun &run)
     return {};
 }
 
-MarkOutcome Classifier::CheckNonAscii(MarkRun &run)
+int Classifier::garbledPart(const MarkRun &run, QString *subjectOut, QString *fromOut) const
 {
-    const TSpamOptions &o = m_settings.options();
-    const bool isDelete = !o.asciiQuestion;
+    const int range = m_settings.options().asciiRange;
     const HeaderBlock &header = m_list.row(run.index).header;
     const QString subject = header.value(u"Subject");
+    if (CharacterCheck::isNonEnglish(subject, range)) {
+        if (subjectOut)
+            *subjectOut = subject;
+        return 1;
+    }
     const QString from = header.value(u"From");
     QString name = MailText::splitAddress(from).realName;
     const qsizetype paren = name.indexOf(QLatin1Char('('));
     if (paren >= 0)
         name.truncate(paren);
-    const QString condition = CharacterCheck::sensitivityText(o.asciiRange);
-    const QString pattern = QStringLiteral("Non-English (garbled) characters");
-    if (CharacterCheck::isNonEnglish(subject, o.asciiRange)) {
-        m_settings.bumpNonAscii();
-        run.why.whyAdd(isDelete, QStringLiteral("Subject (") + subject + u") ", condition, pattern, false);
-        return {true, isDelete};
+    if (CharacterCheck::isNonEnglish(name, range)) {
+        if (fromOut)
+            *fromOut = from;
+        return 2;
     }
-    if (CharacterCheck::isNonEnglish(name, o.asciiRange)) {
-        m_settings.bumpNonAscii();
-        run.why.whyAdd(isDelete, QStringLiteral("Sender (") + from + u") ", condition, pattern, false);
-        return {true, isDelete};
+    return 0;
+}
+
+MarkOutcome Classifier::CheckNonAscii(MarkRun &run)
+{
+    const TSpamOptions &o = m_settings.options();
+    const bool isDelete = !o.asciiQuestion;
+    const HeaderBlock &header = m_list.row(run.index).header;
+    int part = 0;
+    if (run.explain || !header.identity()) {
+        QString subject, from;
+        part = garbledPart(run, &subject, &from);
+        const QString condition = CharacterCheck::sensitivityText(o.asciiRange);
+        const QString pattern = QStringLiteral("Non-English (garbled) characters");
+        if (part == 1)
+            run.why.whyAdd(isDelete, QStringLiteral("Subject (") + subject + u") ", condition, pattern, false);
+        else if (part == 2)
+            run.why.whyAdd(isDelete, QStringLiteral("Sender (") + from + u") ", condition, pattern, false);
+    } else {
+        // A check marks each message twice: the header is read once.
+        part = m_garbled
+                   ->get({header.identity(), o.asciiRange},
+                         [&](std::pair<HeaderBlock, int> &made) { made = {header, garbledPart(run, nullptr, nullptr)}; })
+                   .second;
     }
-    return {};
+    if (part == 0)
+        return {};
+    m_settings.bumpNonAscii();
+    return {true, isDelete};
 }

@@ -99,6 +99,9 @@ private:
 
     MarkOutcome tooBigSmall(MarkRun &run);
     MarkOutcome CheckNonAscii(MarkRun &run);
+    // Which part of the message has too many non-English characters: 1 the
+    // subject, 2 the sender's name, 0 neither; with the text tested.
+    int garbledPart(const MarkRun &run, QString *subject, QString *from) const;
     // The note and mark for a sender domain the name system does not know.
     void applyUnknownDomain(MarkRun &run, const QString &domain);
 
@@ -120,4 +123,7 @@ private:
     std::unique_ptr<SenderRules> m_senderRules;
     std::unique_ptr<HeaderRules> m_headerRules;
     std::unique_ptr<WhiteList> m_whiteList;
+    // garbledPart by header and character range.
+    struct GarbledMemo;
+    std::unique_ptr<GarbledMemo> m_garbled;
 };

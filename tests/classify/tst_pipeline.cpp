@@ -399,6 +399,14 @@ void TestPipeline::nonEnglishChecksSubjectThenNameCutAtParenthesis()
     QCOMPARE(m_settings->options().asciiCount, QStringLiteral("2")); // counted in explanations too
     QCOMPARE(markOf("From: Joe (\u4e2d\u6587) <joe@example.com>\nSubject: hello"), -1);
     QCOMPARE(markOf("From: \"\u4e2d\u6587\" <joe@example.com>\nSubject: hello"), 0);
+    // A listed message marked again is tested at the range set meanwhile.
+    o.asciiRange = 1;
+    m_settings->setOptions(o);
+    QCOMPARE(markOf("From: a@example.com\nSubject: caf\u00e9"), -1);
+    o.asciiRange = 0;
+    m_settings->setOptions(o);
+    m_classifier->MarkForDeletion(0);
+    QCOMPARE(m_list->mark(0), 0);
 }
 
 void TestPipeline::remarkAllReportsNoneMatched()
