@@ -6,7 +6,19 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
+
 namespace TextFile {
+
+namespace {
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+} // namespace
 
 QString decode(const QByteArray &bytes)
 {
@@ -21,7 +33,23 @@ ReadStatus readLines(const QString &path, QStringList &lines)
         return ReadStatus::Missing;
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;
-    QString text = decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (isAscii(bytes)) {
+        // Every decoding reads plain ASCII alike: each line straight from
+        // the bytes, with no decoded copy of the whole text between. A known
+        // list holds tens of thousands of lines.
+        const char *const begin = bytes.constData();
+        const char *const end = begin + bytes.size();
+        for (const char *start = begin; start < end;) {
+            const char *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(end - start)));
+            const char *stop = lf ? lf : end;
+            const char *lineEnd = (stop > start && stop[-1] == '\r') ? stop - 1 : stop;
+            lines << QString::fromLatin1(start, lineEnd - start);
+            start = lf ? lf + 1 : end;
+        }
+        return ReadStatus::Ok;
+    }
+    QString text = decode(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     lines = text.split(QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 #include "classify/KnownSpammerList.h"
 #include "classify/RuleMaker.h"
 #include "classify/SpamSettings.h"
+#include "classify/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void outOfRangeAndMalformedLinesAreIgnored();
     void claimedRowCountKeepsOnlyAFewBlankRows();
     void windows1252FileIsReadWhenNotUtf8();
+    void linesEndAlikeInPlainAndDecodedFiles_data();
+    void linesEndAlikeInPlainAndDecodedFiles();
     void fiveColumnWhiteListGainsPictureColumns();
     void whiteListPictureIndexSurvivesRestart();
     void unreadableOrCorruptFileStopsLoadingWithItsText_data();
@@ -129,6 +132,37 @@ void TestRuleFiles::windows1252FileIsReadWhenNotUtf8()
     TRuleTable table(TRuleTable::Subject);
     QCOMPARE(table.readFile(path("subj.lst")), TRuleTable::LoadResult::Ok);
     QCOMPARE(table.cell(1, 2), QStringLiteral("caf\u00e9 \u20ac"));
+}
+
+void TestRuleFiles::linesEndAlikeInPlainAndDecodedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("one line end") << QByteArray("\n") << QStringList{""};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("bare LF, no last line end") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("empty lines kept") << QByteArray("a\n\n\r\nb\n") << QStringList{"a", "", "", "b"};
+    QTest::newRow("CR at the end") << QByteArray("a\r") << QStringList{"a"};
+    QTest::newRow("one CR taken") << QByteArray("a\r\r\n") << QStringList{"a\r"};
+}
+
+// Plain ASCII files are read straight from their bytes; the same text with a
+// character beyond ASCII goes through the decoder. Both must cut the same lines.
+void TestRuleFiles::linesEndAlikeInPlainAndDecodedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QStringList read;
+    writeAll(path("plain.txt"), bytes);
+    QCOMPARE(TextFile::readLines(path("plain.txt"), read), TextFile::ReadStatus::Ok);
+    QCOMPARE(read, lines);
+    writeAll(path("utf8.txt"), "\xc3\xa9" + bytes);
+    QCOMPARE(TextFile::readLines(path("utf8.txt"), read), TextFile::ReadStatus::Ok);
+    if (lines.isEmpty())
+        lines << QString();
+    lines.first().prepend(u'\u00e9');
+    QCOMPARE(read, lines);
 }
 
 void TestRuleFiles::fiveColumnWhiteListGainsPictureColumns()
