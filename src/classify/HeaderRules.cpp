@@ -39,11 +39,13 @@ int rowMailbox(const QString &second, QString &address)
     return number;
 }
 
-void putNumber(std::vector<uint8_t> &out, unsigned n)
+// Writes n at out, which has room for five bytes; returns the end.
+uint8_t *putNumber(uint8_t *out, unsigned n)
 {
     for (; n >= 0x80; n >>= 7)
-        out.push_back(uint8_t(n | 0x80));
-    out.push_back(uint8_t(n));
+        *out++ = uint8_t(n | 0x80);
+    *out++ = uint8_t(n);
+    return out;
 }
 
 unsigned takeNumber(std::vector<uint8_t>::const_iterator &it)
@@ -170,12 +172,13 @@ HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Sc
             t.stop = std::min(t.stop, row);
     }
     std::vector<uint8_t> &packed = scratch.packed; // then copied at its size
-    packed.clear();
+    packed.resize(touched.size() * 10);
+    uint8_t *out = packed.data();
     int previous = 0;
     const auto put = [&](int row) {
         if (row < t.stop) {
-            putNumber(packed, unsigned(row - previous));
-            putNumber(packed, unsigned(counts[size_t(row)]));
+            out = putNumber(out, unsigned(row - previous));
+            out = putNumber(out, unsigned(counts[size_t(row)]));
             previous = row;
         }
         counts[size_t(row)] = 0;
@@ -192,7 +195,7 @@ HeaderRules::Tally HeaderRules::count(const HeaderBlock &header, int mailbox, Sc
                 put(int(row));
         }
     }
-    t.hits.assign(packed.begin(), packed.end());
+    t.hits.assign(packed.data(), out);
     return t;
 }
 
