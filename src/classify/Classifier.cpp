@@ -342,14 +342,17 @@ MarkOutcome Classifier::CheckNonAscii(MarkRun &run)
         const QString condition = CharacterCheck::sensitivityText(o.asciiRange);
         const QString pattern = QStringLiteral("Non-English (garbled) characters");
         if (part == 1)
-            run.why.whyAdd(isDelete, QStringLiteral("Subject (") + subject + u") ", condition, pattern, false);
+            run.why.whyAdd(isDelete, QStringLiteral("Subject (") + subject + u") ", condition, pattern,
+                           false);
         else if (part == 2)
             run.why.whyAdd(isDelete, QStringLiteral("Sender (") + from + u") ", condition, pattern, false);
     } else {
         // A check marks each message twice: the header is read once.
         part = m_garbled
                    ->get({header.identity(), o.asciiRange},
-                         [&](std::pair<HeaderBlock, int> &made) { made = {header, garbledPart(run, nullptr, nullptr)}; })
+                         [&](std::pair<HeaderBlock, int> &made) {
+                             made = {header, garbledPart(run, nullptr, nullptr)};
+                         })
                    .second;
     }
     if (part == 0)

@@ -72,8 +72,10 @@ HeaderRules::Values HeaderRules::readValues(const HeaderBlock &header)
     v.foldedTo = MatchText::fold(v.to);
     v.foldedRcpt = MatchText::fold(v.rcpt);
     // What the "Sender" rows test is the same for every such row.
-    v.replyDiffers = !v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo);
-    v.senderIsTo = !v.toAddress.isEmpty() && (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress));
+    v.replyDiffers =
+        !v.replyTo.isEmpty() && !holds(v.replyTo, v.fromAddress) && !holds(v.fromAddress, v.replyTo);
+    v.senderIsTo =
+        !v.toAddress.isEmpty() && (holds(v.toAddress, v.fromAddress) || holds(v.fromAddress, v.toAddress));
     return v;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MarkRun.h"
 #include "LineMatches.h"
+#include "MarkRun.h"
 #include "MatchMemo.h"
 #include "RuleIndex.h"
 #include "mail/HeaderBlock.h"
@@ -63,7 +63,10 @@ public:
     class Counter
     {
     public:
-        Tally count(const HeaderBlock &header, int mailbox) { return m_rules->count(header, mailbox, m_scratch); }
+        Tally count(const HeaderBlock &header, int mailbox)
+        {
+            return m_rules->count(header, mailbox, m_scratch);
+        }
 
     private:
         friend class HeaderRules;

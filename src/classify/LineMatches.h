@@ -48,7 +48,8 @@ public:
     // Keeps the rows of line, while there is room.
     void keep(QByteArrayView line, const std::vector<int> &rows)
     {
-        if (line.size() > MaxLineBytes || m_entries.size() >= MaxLines || m_rows.size() + rows.size() > MaxRows)
+        if (line.size() > MaxLineBytes || m_entries.size() >= MaxLines ||
+            m_rows.size() + rows.size() > MaxRows)
             return;
         m_entries.insert(line.toByteArray(), {uint32_t(m_rows.size()), uint32_t(rows.size())});
         m_rows.insert(m_rows.end(), rows.begin(), rows.end());

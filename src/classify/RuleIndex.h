@@ -88,16 +88,15 @@ public:
                 m_automaton.scan(text, [&](int pattern, qsizetype end) {
                     const qsizetype start = end - m_automaton.patternLength(pattern);
                     for (const Entry &e : m_inside.of(pattern)) {
-                        if (!seen.has(e.id) && placed(e, text, start, end, size) &&
-                            sameCase(e, start, end))
+                        if (!seen.has(e.id) && placed(e, text, start, end, size) && sameCase(e, start, end))
                             once(e.id);
                     }
                 });
             }
             m_starts.walk(text, [&](int pattern, qsizetype length) {
                 for (const Entry &e : m_atStart.of(pattern)) {
-                    if (!seen.has(e.id) &&
-                        (e.op != MatchText::Op::Equals || length == size) && sameCase(e, 0, length))
+                    if (!seen.has(e.id) && (e.op != MatchText::Op::Equals || length == size) &&
+                        sameCase(e, 0, length))
                         once(e.id);
                 }
             });

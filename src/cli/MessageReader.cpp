@@ -96,10 +96,8 @@ bool readMessageFile(const QString &path, MessageFile &message, QString &error)
     return true;
 }
 
-MessageReader::MessageReader(QStringList files)
-    : m_thread([this, files = std::move(files)] { work(files); })
-{
-}
+MessageReader::MessageReader(QStringList files) : m_thread([this, files = std::move(files)] { work(files); })
+{}
 
 MessageReader::~MessageReader()
 {

@@ -1,7 +1,7 @@
 #include "CliRun.h"
 #include "cli/ClassifyCommand.h"
-#include "cli/MessageReader.h"
 #include "cli/Cli.h"
+#include "cli/MessageReader.h"
 #include "mail/HeaderBlock.h"
 
 #include <QDir>
