@@ -128,7 +128,7 @@ void HeaderRules::findMatches(const HeaderBlock &header, int mailbox, Scratch &s
                 m_index.scan(line, line, scratch.seen, report);
                 continue;
             }
-            if (const LineMatches::Rows *rows = scratch.lines.find(ascii)) {
+            if (const auto rows = scratch.lines.find(ascii)) {
                 for (int row : *rows)
                     report(row);
                 continue;

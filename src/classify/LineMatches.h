@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The rules a set matched on header lines met before, so that a line that
@@ -25,14 +26,13 @@ public:
         const int *end() const { return last; }
     };
 
-    // The rows kept for line, or nullptr when it has none.
-    const Rows *find(QByteArrayView line) const
+    // The rows kept for line, if any.
+    std::optional<Rows> find(QByteArrayView line) const
     {
         const auto it = m_entries.constFind(QByteArray::fromRawData(line.data(), line.size()));
         if (it == m_entries.cend())
-            return nullptr;
-        m_found = {m_rows.data() + it->first, m_rows.data() + it->first + it->count};
-        return &m_found;
+            return std::nullopt;
+        return Rows{m_rows.data() + it->first, m_rows.data() + it->first + it->count};
     }
     // True when a line of that hash was seen before; marks it seen.
     bool seenBefore(size_t hash)
@@ -78,5 +78,4 @@ private:
     QHash<QByteArray, Span> m_entries;
     std::vector<int> m_rows;
     std::vector<uint64_t> m_seen; // bitmap of first sightings, made on first use
-    mutable Rows m_found;
 };
