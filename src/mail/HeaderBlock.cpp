@@ -28,14 +28,7 @@ QStringView bareName(QStringView name)
 // The index of the colon when the line is a header of that name, else -1.
 template <typename View> qsizetype headerColon(View line, QStringView name)
 {
-    if (isContinuation(line) || line.isEmpty())
-        return -1;
-    // Most lines are told apart by their first letter: a line that does not
-    // begin with a space can only be of a name that begins with the same.
-    const char16_t first = line.front().unicode();
-    const char16_t wanted = name.front().unicode();
-    const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
-    if (first < 0x80 && wanted < 0x80 && lower(first) != lower(wanted) && !QChar::isSpace(first))
+    if (isContinuation(line))
         return -1;
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0 || line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
@@ -146,8 +139,21 @@ qsizetype HeaderBlock::find(QStringView name) const
     const QStringView wanted = bareName(name);
     if (wanted.isEmpty())
         return -1;
+    // Most lines are passed over by their first character: a continuation
+    // line, or one that begins with another letter than the name (compared
+    // as ASCII, where both are; a line beginning with another blank is
+    // looked at in full).
+    const char16_t first = wanted.front().unicode();
+    const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
     for (qsizetype i = 0; i < lineCount(); ++i) {
         const auto [start, size] = bounds(i);
+        if (size == 0)
+            continue;
+        const char16_t c = d->narrow.isEmpty() ? d->wide.at(start).unicode()
+                                               : char16_t(static_cast<unsigned char>(d->narrow.at(start)));
+        if (c == u' ' || c == u'\t' ||
+            (c < 0x80 && first < 0x80 && lower(c) != lower(first) && !QChar::isSpace(c)))
+            continue;
         const qsizetype colon = d->narrow.isEmpty()
                                     ? headerColon(QStringView(d->wide).mid(start, size), wanted)
                                     : headerColon(QLatin1String(d->narrow.constData() + start, size), wanted);

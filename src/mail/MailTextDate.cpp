@@ -186,8 +186,8 @@ QDateTime parseDate(const QString &value)
                     return {};
             } else if (isDigits(token)) {
                 numbers << token;
-            } else if (month == 0 && monthNumber(token) != 0 && isLetters(token)) {
-                month = monthNumber(token);
+            } else if (const int m = month == 0 ? monthNumber(token) : 0; m != 0 && isLetters(token)) {
+                month = m;
             } else if (!(numbers.isEmpty() && month == 0 && isWeekday(token) && isLetters(token))) {
                 return {};
             }
