@@ -133,6 +133,8 @@ private:
     QString hitsText(int row) const;
     // Writes the pending hits into the cells.
     void writeHits();
+    // addHits when the table has no pending counts yet, or the row is out of range.
+    void addFirstHits(int row, qint64 n);
     void fillRow(int row, const QStringList &cells);
 
     Kind m_kind;
@@ -142,7 +144,6 @@ private:
     QList<int> m_widths;
     QList<int> m_pictures;
     quint64 m_ruleVersion = 0;
-    void addFirstHits(int row, qint64 n);
     std::vector<qint64> m_pendingHits; // by row; empty when there are none
     bool m_writeQueued = false;
     mutable quint64 m_whatVersion = ~quint64(0);

@@ -26,8 +26,9 @@ public:
     void forget() { m_memo.clear(); }
 
 private:
-    // The first row that accepts the message, 0 for none; each matching row
-    // gives its reason line in explanation mode, where the scan goes on.
+    // The first row that accepts the message, 0 for none. In explanation
+    // mode that row gives its reason lines: every matching line of an "Any
+    // Header" row.
     int acceptingRow(const MessageRow &message, MarkRun &run) const;
 
     TRuleTable &m_table;

@@ -260,10 +260,6 @@ Address parseMailbox(QStringView text)
     return result;
 }
 
-} // namespace
-
-namespace {
-
 // "Smith, John <john@example.com>": a display name with an unquoted comma
 // (or one that only appeared when its encoded words were decoded) is one
 // mailbox, not a bare address "Smith" followed by another. Joins the texts
