@@ -1,8 +1,9 @@
 #include "ActivityLogReader.h"
 
+#include "core/Text.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -23,26 +24,6 @@ QStringView after(QStringView line, QLatin1StringView label, qsizetype from = 0)
 {
     const qsizetype at = line.indexOf(label, from);
     return at < 0 ? QStringView() : line.mid(at + label.size());
-}
-
-bool isAscii(const QByteArray &bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-QString decode(const QByteArray &bytes)
-{
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder ansi("windows-1252");
-    return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
 }
 
 bool startsRecord(const QString &line)
@@ -73,7 +54,7 @@ public:
             return false;
         if (bytes.endsWith('\r'))
             bytes.chop(1);
-        line = decode(bytes);
+        line = Text::decode(bytes);
         return true;
     }
 

@@ -16,24 +16,26 @@ public:
     {
         if (const auto it = m_entries.constFind(key); it != m_entries.cend())
             return *it;
-        if (m_entries.size() >= MaxEntries)
-            m_entries.clear();
         Value value;
         make(value);
-        return *m_entries.emplace(key, std::move(value));
+        return insert(key, std::move(value));
     }
     // Keeps a value made elsewhere, unless the key has one already.
     void put(const Key &key, Value &&value)
     {
-        if (m_entries.contains(key))
-            return;
-        if (m_entries.size() >= MaxEntries)
-            m_entries.clear();
-        m_entries.emplace(key, std::move(value));
+        if (!m_entries.contains(key))
+            insert(key, std::move(value));
     }
     void clear() { m_entries.clear(); }
 
 private:
+    const Value &insert(const Key &key, Value &&value)
+    {
+        if (m_entries.size() >= MaxEntries)
+            m_entries.clear();
+        return *m_entries.emplace(key, std::move(value));
+    }
+
     // Far more than one listing holds, so only a program that runs for weeks
     // ever starts over.
     static constexpr qsizetype MaxEntries = 200000;

@@ -6,20 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <cstring>
 
 namespace TextFile {
-
-namespace {
-
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-}
-
-} // namespace
 
 QString decode(const QByteArray &bytes)
 {
@@ -35,7 +24,7 @@ ReadStatus readLines(const QString &path, QStringList &lines)
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;
     const QByteArray bytes = file.readAll();
-    if (isAscii(bytes)) {
+    if (Text::isAscii(bytes)) {
         // Every decoding reads plain ASCII alike: each line straight from
         // the bytes, with no decoded copy of the whole text between. A known
         // list holds tens of thousands of lines.

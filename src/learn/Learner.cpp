@@ -36,13 +36,6 @@ double chi2Q(double x2, int v)
 
 Learner::Learner(const QString &folder) : m_store(folder) {}
 
-bool Learner::ready()
-{
-    QList<LearnStore::TokenCounts> none;
-    LearnStore::Counts totals;
-    return m_store.lookup({}, none, totals) && enough(totals);
-}
-
 std::optional<Learner::Score> Learner::score(const HeaderBlock &header)
 {
     // The store is read once; the header is cut into tokens only when

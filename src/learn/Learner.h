@@ -31,8 +31,6 @@ public:
     };
     std::optional<Score> score(const HeaderBlock &header);
     std::optional<Score> scoreTokens(const QStringList &tokens);
-    // True when enough was trained for a score (and the store can be read).
-    bool ready();
 
     // Trains the headers as spam or wanted in one batch; the error text, empty
     // on success.

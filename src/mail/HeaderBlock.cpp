@@ -1,6 +1,7 @@
 #include "HeaderBlock.h"
 
 #include "MailText.h"
+#include "core/Text.h"
 
 #include <algorithm>
 
@@ -34,12 +35,6 @@ template <typename View> qsizetype headerColon(View line, QStringView name)
     if (colon < 0 || line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
         return -1;
     return colon;
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 bool isAscii(QStringView text)
@@ -88,7 +83,7 @@ HeaderBlock HeaderBlock::fromMessage(const QByteArray &message)
 
     auto data = std::make_shared<Data>();
     data->ends.reserve(bounds.size());
-    if (isAscii(QByteArrayView(message.constData(), bounds.back().second))) {
+    if (Text::isAscii(QByteArrayView(message.constData(), bounds.back().second))) {
         data->narrow.reserve(bytes);
         for (const auto &[from, to] : bounds) {
             data->narrow.append(message.constData() + from, to - from);
@@ -112,7 +107,7 @@ HeaderBlock HeaderBlock::fromRawLines(const QList<QByteArray> &lines)
         return {};
     auto data = std::make_shared<Data>();
     const bool ascii =
-        std::all_of(lines.begin(), lines.end(), [](const QByteArray &l) { return isAscii(l); });
+        std::all_of(lines.begin(), lines.end(), [](const QByteArray &l) { return Text::isAscii(l); });
     data->ends.reserve(size_t(lines.size()));
     for (const QByteArray &line : lines) {
         if (ascii)

@@ -275,11 +275,15 @@ void joinCutName(QStringList &texts, qsizetype i)
 
 } // namespace
 
-QList<Address> splitAddresses(const QString &value)
+namespace {
+
+// The first `most` addresses of a value (all of them for -1): a To of a
+// mailing list can name hundreds, and most callers want only the first.
+QList<Address> addressesUpTo(const QString &value, qsizetype most)
 {
     QStringList texts = mailboxTexts(value);
     QList<Address> addresses;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
+    for (qsizetype i = 0; i < texts.size() && addresses.size() != most; ++i) {
         joinCutName(texts, i);
         Address a = parseMailbox(texts[i]);
         if (!a.address.isEmpty() || !a.realName.isEmpty())
@@ -288,18 +292,17 @@ QList<Address> splitAddresses(const QString &value)
     return addresses;
 }
 
+} // namespace
+
+QList<Address> splitAddresses(const QString &value)
+{
+    return addressesUpTo(value, -1);
+}
+
 Address splitAddress(const QString &value)
 {
-    // The first of splitAddresses, without parsing the rest: a To of a
-    // mailing list can name hundreds.
-    QStringList texts = mailboxTexts(value);
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        joinCutName(texts, i);
-        Address a = parseMailbox(texts[i]);
-        if (!a.address.isEmpty() || !a.realName.isEmpty())
-            return a;
-    }
-    return {};
+    const QList<Address> first = addressesUpTo(value, 1);
+    return first.isEmpty() ? Address{} : first.first();
 }
 
 } // namespace MailText

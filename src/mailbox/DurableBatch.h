@@ -30,6 +30,7 @@ public:
     // The temporary name of a file still being written; such a file that is
     // found later was left by a crash, and may be removed.
     static bool isPartName(const QString &name) { return name.endsWith(PartSuffix); }
+    static QString partName(const QString &name) { return name + PartSuffix; }
 
 private:
     struct File

@@ -187,7 +187,8 @@ qint64 KeptMail::nextId()
     }
     // Another program may have kept mail since: never write over its file,
     // nor over the part file a crash left of one.
-    while (QFileInfo::exists(messagePath(m_nextId)) || QFileInfo::exists(messagePath(m_nextId) + u".part"))
+    while (QFileInfo::exists(messagePath(m_nextId)) ||
+           QFileInfo::exists(DurableBatch::partName(messagePath(m_nextId))))
         ++m_nextId;
     return m_nextId++;
 }

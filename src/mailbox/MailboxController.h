@@ -79,7 +79,6 @@ public:
     // seconds at most), then runs `then`; at once when none is kept or a
     // job is using it.
     void closeKeptSession(std::function<void()> then);
-    // A mail program is named in the general settings.
 
     // The list commands.
     void ShowTotalCount();

@@ -173,13 +173,8 @@ void Pop3FlaggedRun::keepThenDelete(int i)
             problem = QStringLiteral("the server sent an empty message");
         if (!problem.isEmpty()) {
             m_unkeptBytes -= c.m_info[i].size();
-            Q_EMIT c.OnNotKept(i, problem);
-            if (c.m_running)
-                oneDone();
-            if (c.m_running)
-                fetchCopies();
-            if (!c.m_running || m_batch.isEmpty() || m_keeping)
-                return;
+            notKept(i, problem);
+            fetchCopies();
             return keepBatch();
         }
         m_batch.append({i, r.data});
@@ -239,12 +234,18 @@ void Pop3FlaggedRun::batchKept(const QList<int> &items, const QStringList &probl
             sendDele(i);
             continue;
         }
-        Q_EMIT c.OnNotKept(i, problem);
-        if (c.m_running)
-            oneDone();
+        notKept(i, problem);
     }
     fetchCopies();
     keepBatch();
+}
+
+void Pop3FlaggedRun::notKept(int i, const QString &problem)
+{
+    // The message stays on the server; a listener may end the run.
+    Q_EMIT m_client.OnNotKept(i, problem);
+    if (m_client.m_running)
+        oneDone();
 }
 
 void Pop3FlaggedRun::sendDele(int i)

@@ -34,6 +34,8 @@ private:
     void keepThenDelete(int i);
     void keepBatch();
     void batchKept(const QList<int> &items, const QStringList &problems);
+    // A copy not kept: its message is reported and left on the server.
+    void notKept(int i, const QString &problem);
     void sendDele(int i);
     void oneDone();
 

@@ -181,11 +181,17 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
     reload();
 }
 
+void TfrmDeletedMail::showKept()
+{
+    // The space is counted here, with the list, not at every selection.
+    m_model->setMessages(m_p.kept.list());
+    m_spaceText = KeptMail::sizeText(m_p.kept.totalBytes());
+}
+
 void TfrmDeletedMail::reload()
 {
     const qint64 keep = selectedId();
-    m_model->setMessages(m_p.kept.list());
-    m_spaceText = KeptMail::sizeText(m_p.kept.totalBytes());
+    showKept();
     lblProblem->setText(m_p.kept.problem());
     lblProblem->setVisible(!m_p.kept.problem().isEmpty());
     if (keep)
@@ -321,8 +327,7 @@ void TfrmDeletedMail::btDeleteForGoodClick()
     if (const QString error = m_p.kept.remove({m->id}); !error.isEmpty())
         m_p.messages.error(QStringLiteral("Unable to delete the kept message: %1").arg(error));
     lvDeleted->clearSelection();
-    m_model->setMessages(m_p.kept.list());
-    m_spaceText = KeptMail::sizeText(m_p.kept.totalBytes());
+    showKept();
     if (m_filter->rowCount() > 0)
         lvDeleted->setCurrentIndex(m_filter->index(qMin(row, m_filter->rowCount() - 1), 0));
     updateButtons();

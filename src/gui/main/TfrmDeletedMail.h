@@ -62,6 +62,8 @@ public:
 
     // Reads the kept mail again.
     void reload();
+    // Lists the kept messages and counts their space.
+    void showKept();
     // The id of the selected message, or 0.
     qint64 selectedId() const;
     void selectId(qint64 id);
