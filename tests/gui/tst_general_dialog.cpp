@@ -596,7 +596,10 @@ private Q_SLOTS:
         dialog->btOKClick();
 
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(f.messages.texts(Kind::Warning), QStringList{AtSignWarning});
+        QCOMPARE(f.messages.texts(Kind::Warning),
+                 QStringList{"Warning - At least one of your mailboxes contains an \"@\" symbol which should "
+                             "probably not be specified.  If this is the way your ISP is setup it's OK.  "
+                             "Otherwise, for example, use \"jsmith\" instead of \"jsmith@example.net\""});
         const QStringList expected = {QString(),
                                       QStringLiteral("To does not contain"),
                                       QStringLiteral("ann@example.org - MailBox #1"),

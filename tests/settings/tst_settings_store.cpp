@@ -237,7 +237,9 @@ private Q_SLOTS:
 
         QVERIFY(!GetRemotePOPSettings(store, 1, messages, [&] { splashHidden = true; }));
         QVERIFY(splashHidden);
-        QCOMPARE(messages.texts(Messages::Kind::Warning), QStringList{PasswordWarning});
+        QCOMPARE(messages.texts(Messages::Kind::Warning),
+                 QStringList{"Warning: You will have to re-enter your passwords for all of your mailboxes!  "
+                             "Sorry for the inconvenience."});
         for (int n = 1; n <= 12; ++n)
             QVERIFY(store.text(Keys::passwd(n)).isEmpty());
         QCOMPARE(store.text(Keys::Version161), QStringLiteral("161"));
