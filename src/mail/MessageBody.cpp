@@ -3,6 +3,7 @@
 
 #include "MessageBody.h"
 
+#include "HeaderBlock.h"
 #include "MailText.h"
 
 #include <QHash>
@@ -212,4 +213,15 @@ QString MessageBody::text(const QByteArray &message)
     if (parts.html)
         return htmlToText(partText(parts.html));
     return {};
+}
+
+QStringList MessageBody::summaryHeaders(const QByteArray &message)
+{
+    const HeaderBlock header = HeaderBlock::fromMessage(message);
+    QStringList lines;
+    for (const QString &name :
+         {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Date"), QStringLiteral("Subject")})
+        if (header.has(name))
+            lines << name + QStringLiteral(": ") + header.value(name);
+    return lines;
 }

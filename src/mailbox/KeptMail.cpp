@@ -430,3 +430,30 @@ QString KeptMail::sizeText(qint64 bytes)
         return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
     return QStringLiteral("%1 GB").arg(double(bytes) / (1024.0 * 1024 * 1024), 0, 'f', 1);
 }
+
+QString KeptMail::saveName(const QString &subject)
+{
+    constexpr qsizetype MaxLength = 100;
+    QString name;
+    name.reserve(subject.size());
+    for (const QChar c : subject) {
+        if (c.isSpace())
+            name += u' ';
+        else if (c.category() == QChar::Other_Format)
+            continue; // invisible, and right-to-left marks can disguise the ending
+        else if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
+            name += u'_';
+        else
+            name += c;
+    }
+    name = name.simplified();
+    while (name.startsWith(u'.') || name.startsWith(u' '))
+        name.remove(0, 1);
+    if (name.size() > MaxLength)
+        name.truncate(name.at(MaxLength - 1).isHighSurrogate() ? MaxLength - 1 : MaxLength);
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("message");
+    return name + QStringLiteral(".eml");
+}

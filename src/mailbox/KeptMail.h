@@ -84,6 +84,12 @@ public:
 
     // "12.3 MB" and the like, for the settings dialog.
     static QString sizeText(qint64 bytes);
+    // The file name offered when a kept message is saved: its subject with
+    // the characters no file name may hold (on this system or on a shared
+    // disk) as "_", invisible format characters dropped, blanks joined, no
+    // leading dot, at most 100 characters, then ".eml"; "message.eml" for a
+    // subject that leaves nothing.
+    static QString saveName(const QString &subject);
 
     static constexpr int DefaultDays = 30;
 

@@ -58,6 +58,28 @@ private Q_SLOTS:
         QCOMPARE(MessageBody::text(message), text);
     }
 
+    void summaryHeadersAreDecodedInReadingOrder_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("all four, folded and encoded, other headers left out")
+            << QByteArray("Subject: =?utf-8?q?Caf=C3=A9?= at\r\n five\r\nReceived: by x\r\nDate: Mon, 1 Jun "
+                          "2026 10:00:00 +0000\r\nTo: bob@example.org\r\nFrom: =?iso-8859-1?q?Ren=E9?= "
+                          "<rene@example.org>\r\n\r\nBody\r\n")
+            << QStringList{u"From: René <rene@example.org>"_qs, u"To: bob@example.org"_qs,
+                           u"Date: Mon, 1 Jun 2026 10:00:00 +0000"_qs, u"Subject: Café at five"_qs};
+        QTest::newRow("a missing one is left out, an empty one kept")
+            << QByteArray("From: ann@example.org\nSubject:\n\nFrom: not a header\n")
+            << QStringList{u"From: ann@example.org"_qs, u"Subject: "_qs};
+        QTest::newRow("no header") << QByteArray("\nText only\n") << QStringList();
+    }
+    void summaryHeadersAreDecodedInReadingOrder()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QStringList, lines);
+        QCOMPARE(MessageBody::summaryHeaders(message), lines);
+    }
+
     void htmlToTextKeepsPreformattedText()
     {
         QCOMPARE(MessageBody::htmlToText(u"<PRE>a  b\n  c</PRE><p>x\n y</p>"_qs), u"a  b\n  c\n\nx y"_qs);

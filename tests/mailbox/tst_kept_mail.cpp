@@ -431,6 +431,33 @@ private Q_SLOTS:
         subjects.sort();
         QCOMPARE(subjects, QStringList({"spam one", "spam two"}));
     }
+
+    void saveNameIsASafeFileNameFromTheSubject_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << u"Lunch on Friday"_qs << u"Lunch on Friday.eml"_qs;
+        QTest::newRow("path and shell characters")
+            << u"Re: a/b\\c *now?* <\"x\"> | y"_qs << u"Re_ a_b_c _now__ __x__ _ y.eml"_qs;
+        QTest::newRow("folded blanks and a tab") << u"  one\r\n two\tthree  "_qs << u"one two three.eml"_qs;
+        QTest::newRow("leading dots would hide it, trailing ones are dropped")
+            << u"..hidden..."_qs << u"hidden.eml"_qs;
+        QTest::newRow("right-to-left override cannot disguise the ending")
+            << u"invoice\u202Egpj.exe"_qs << u"invoicegpj.exe.eml"_qs;
+        QTest::newRow("control characters") << u"a\u0001b\u007fc"_qs << u"a_b_c.eml"_qs;
+        QTest::newRow("nothing left") << u" ... "_qs << u"message.eml"_qs;
+        QTest::newRow("empty") << QString() << u"message.eml"_qs;
+        QTest::newRow("not Latin") << u"Grüße 你好"_qs << u"Grüße 你好.eml"_qs;
+        QTest::newRow("long, cut at 100") << QString(150, u'x') << QString(100, u'x') + u".eml"_qs;
+        QTest::newRow("cut never splits a surrogate pair")
+            << QString(99, u'x') + u"\U0001F600tail"_qs << QString(99, u'x') + u".eml"_qs;
+    }
+    void saveNameIsASafeFileNameFromTheSubject()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        QCOMPARE(KeptMail::saveName(subject), name);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeptMail)
