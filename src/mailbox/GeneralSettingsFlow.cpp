@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "classify/SpamSettings.h"
 #include "core/Messages.h"
+#include "pop3/Pop3ServerAddress.h"
 #include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailProgramPath.h"
@@ -18,11 +19,20 @@ GeneralSettingsFlow::GeneralSettingsFlow(GeneralOptions &options, MailboxAccount
       m_dataFolder(std::move(dataFolder))
 {}
 
-void GeneralSettingsFlow::show(const QDate &today)
+void GeneralSettingsFlow::readAccounts()
 {
     m_accounts.readServerSettings(m_store, m_options);
+    // An empty `PasswdN` leaves the password in memory as it is, which for
+    // an account kept in the keyring may be one typed and never saved.
+    if (m_passwords)
+        m_passwords->restore(m_store, m_accounts);
+}
+
+void GeneralSettingsFlow::show(const QDate &today)
+{
+    readAccounts();
     for (int n = 1; n <= 12; ++n)
-        m_shownUsers[n - 1] = m_accounts.account(n).user;
+        m_shownUsers[n - 1] = m_storedUsers[n - 1] = m_accounts.account(n).user;
     takeSettingsFromOtherMailPrograms();
     GeneralValues v = m_options.values();
     if (v.alarmFile.isEmpty())
@@ -62,10 +72,26 @@ void GeneralSettingsFlow::takeSettingsFromOtherMailPrograms()
     }
 }
 
+namespace {
+
+// A ticked account whose user name holds "@" and is not the stored one.
+bool newUserNameWithAtSign(const MailboxAccounts &accounts, const GeneralSettingsFlow::UserNames &stored)
+{
+    for (int n = 1; n <= 12; ++n) {
+        const MailboxAccount &a = accounts.account(n);
+        if (a.check && a.user.contains(QLatin1Char('@')) && a.user != stored[n - 1])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurnedOn, bool automatic,
                                                                  bool sysTrayChanged,
                                                                  const MailboxAccounts &accounts,
-                                                                 const QString &mailer)
+                                                                 const QString &mailer,
+                                                                 const UserNames *storedUsers)
 {
     QList<Notice> out;
     if (killTurnedOn && automatic)
@@ -74,7 +100,7 @@ QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurned
                            "without confirmation.  It is possible to OVER delete by using this setting.")};
     if (sysTrayChanged)
         out << Notice{QStringLiteral("Exit and restart for the Start Up changes to take effect."), true};
-    if (!accounts.CheckUserMailboxes())
+    if (storedUsers ? newUserNameWithAtSign(accounts, *storedUsers) : !accounts.CheckUserMailboxes())
         out << Notice{AtSignWarning};
     if (accounts.CheckForAOL())
         out << Notice{WebmailWarning};
@@ -85,13 +111,43 @@ QList<GeneralSettingsFlow::Notice> GeneralSettingsFlow::warnings(bool killTurned
     return out;
 }
 
+std::optional<AccountError> GeneralSettingsFlow::checkAccount(const MailboxAccount &account)
+{
+    if (auto error = MailboxAccounts::validate(account))
+        return error;
+    if (account.server.isEmpty())
+        return std::nullopt;
+    // The default port only stands in: the address is read again, with the
+    // right one, at each check.
+    const auto address = Pop3ServerAddress::parse(account.server, 110);
+    if (address.valid)
+        return std::nullopt;
+    const QString text =
+        address.badPort ? QStringLiteral("Mailbox %1 - the port in \"%2\" is not a number from 1 to 65535")
+                        : QStringLiteral("Mailbox %1 - \"%2\" is not a server name; write it as host or "
+                                         "host:port");
+    return AccountError{account.number, AccountError::Server, text.arg(account.number).arg(account.server)};
+}
+
+std::optional<AccountError> GeneralSettingsFlow::check() const
+{
+    for (int n = 1; n <= 12; ++n)
+        if (auto error = checkAccount(m_accounts.account(n)))
+            return error;
+    return std::nullopt;
+}
+
 std::optional<AccountError> GeneralSettingsFlow::ok()
 {
+    // A refused OK writes nothing, so Cancel still goes back to what was
+    // stored before it.
+    if (auto error = check())
+        return error;
     const GeneralValues &v = m_options.values();
     if (!v.logfile.isEmpty())
         QDir().mkpath(QFileInfo(v.logfile).absolutePath());
-    const auto notices =
-        warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray, m_accounts, v.mailer);
+    const auto notices = warnings(v.kill && !m_shownKill, v.automatic, v.sysTray != m_shownSysTray,
+                                  m_accounts, v.mailer, &m_storedUsers);
     for (const Notice &notice : notices) {
         if (notice.information)
             m_messages.information(notice.text);
@@ -102,16 +158,13 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
     const AccountPasswords::Keys12 before = AccountPasswords::storedKeys(m_store);
     if (auto error = m_accounts.saveServerSettings(m_store))
         return error;
+    for (int n = 1; n <= 12; ++n)
+        m_storedUsers[n - 1] = m_accounts.account(n).user;
     if (m_passwords) {
         m_passwords->place(m_store, before, m_accounts, v.useKeyring, [this](const QStringList &problems) {
             for (const QString &problem : problems)
                 m_messages.warning(problem);
-            // A store that never chose has chosen now.
-            if (!m_options.values().useKeyring) {
-                GeneralValues chosen = m_options.values();
-                chosen.useKeyring = m_store.flag(Keys::UseKeyring);
-                m_options.setValues(chosen);
-            }
+            takeKeyringChoiceFromStore();
         });
     }
     addRulesForNewAccounts();
@@ -120,10 +173,22 @@ std::optional<AccountError> GeneralSettingsFlow::ok()
     return std::nullopt;
 }
 
+void GeneralSettingsFlow::takeKeyringChoiceFromStore()
+{
+    // A store that never chose has chosen now; a keyring that refused the
+    // passwords was given up, and the box shows it.
+    const auto stored = m_store.optionalInteger(Keys::UseKeyring);
+    if (!stored || m_options.values().useKeyring == (*stored != 0))
+        return;
+    GeneralValues chosen = m_options.values();
+    chosen.useKeyring = *stored != 0;
+    m_options.setValues(chosen);
+}
+
 void GeneralSettingsFlow::cancel()
 {
     m_options.ReadGeneralSettings(m_store);
-    m_accounts.readServerSettings(m_store, m_options);
+    readAccounts();
 }
 
 QString GeneralSettingsFlow::hostOf(const QString &server)

@@ -39,9 +39,14 @@ public:
     // Read the accounts again, fill the empty defaults and apply the log
     // naming rule for today.
     void show(const QDate &today);
-    // The warnings, then the save; an account error keeps the dialog open.
+    // Every field of every account, before anything is written: the first
+    // fault found, which keeps the dialog open.
+    std::optional<AccountError> check() const;
+    static std::optional<AccountError> checkAccount(const MailboxAccount &account);
+    // The check, then the warnings and the save; a fault found writes
+    // nothing and shows no warning.
     std::optional<AccountError> ok();
-    // Back to the stored values.
+    // Back to the stored values, the passwords kept in the keyring too.
     void cancel();
 
     // The protective rule for an account: mail not addressed to it is
@@ -66,15 +71,23 @@ public:
         QString text;
         bool information = false; // an information box, not a warning
     };
+    // With the user names as stored, the "@" warning is only for a name
+    // entered or changed since; without them every ticked account counts.
+    using UserNames = std::array<QString, 12>;
     static QList<Notice> warnings(bool killTurnedOn, bool automatic, bool sysTrayChanged,
-                                  const MailboxAccounts &accounts, const QString &mailer);
+                                  const MailboxAccounts &accounts, const QString &mailer,
+                                  const UserNames *storedUsers = nullptr);
 
     static QString hostOf(const QString &server);
 
 private:
+    // The accounts as stored, with the passwords the keyring holds.
+    void readAccounts();
     // Mailbox 1 from other mail programs' settings while its server is
     // empty, and the mail program's command line while it is empty.
     void takeSettingsFromOtherMailPrograms();
+    // The keyring choice as the save left it: a refused keyring unticks it.
+    void takeKeyringChoiceFromStore();
 
     GeneralOptions &m_options;
     MailboxAccounts &m_accounts;
@@ -84,7 +97,8 @@ private:
     AddHeaderRule m_addHeaderRule;
     std::optional<UserEnvironment> m_environment;
     AccountPasswords *m_passwords = nullptr;
-    std::array<QString, 12> m_shownUsers;
+    UserNames m_shownUsers;
+    UserNames m_storedUsers;
     bool m_shownKill = false;
     bool m_shownSysTray = false;
 };

@@ -27,8 +27,10 @@ Pop3ServerAddress Pop3ServerAddress::parse(const QString &server, quint16 defaul
     if (!portText.isNull()) {
         bool ok = false;
         const uint p = portText.toUInt(&ok);
-        if (!ok || p == 0 || p > 65535)
+        if (!ok || p == 0 || p > 65535) {
+            a.badPort = true;
             return a;
+        }
         a.port = quint16(p);
     }
     a.valid = !a.host.isEmpty() && a.port != 0;

@@ -8,6 +8,7 @@ struct Pop3ServerAddress
     QString host;
     quint16 port = 0;
     bool valid = false;
+    bool badPort = false; // a port was written but is not a number from 1 to 65535
 
     static Pop3ServerAddress parse(const QString &server, quint16 defaultPort);
 };

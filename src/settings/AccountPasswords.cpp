@@ -81,8 +81,10 @@ void AccountPasswords::fill(const SettingsStore &store, MailboxAccounts &account
         const QString server = store.text(Keys::server(n));
         const QString user = store.text(Keys::mailbox(n));
         chain->steps.push_back([this, &accounts, n, server, user, problems](std::function<void()> next) {
-            m_keyring.read(server, user, [&accounts, n, server, user, problems, next](const auto &r) {
+            m_keyring.read(server, user, [this, &accounts, n, server, user, problems, next](const auto &r) {
                 MailboxAccount a = accounts.account(n);
+                if (r.ok())
+                    m_seen.insert(PasswordKeyring::key(server, user), r.password);
                 // What the user typed meanwhile, or another account now in
                 // this place, wins over what the keyring held.
                 if (!r.ok())
@@ -113,31 +115,53 @@ void AccountPasswords::place(SettingsStore &store, const Keys12 &before, const M
     });
 }
 
+QString AccountPasswords::refusal(int n, const QString &reason)
+{
+    return QStringLiteral("The desktop keyring did not take the password for mailbox %1: %2. The passwords "
+                          "stay in the settings file, and the keyring is not asked again until \"Keep "
+                          "passwords in the desktop keyring\" is ticked again.")
+        .arg(n)
+        .arg(reason);
+}
+
 void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
                                     const MailboxAccounts &accounts, bool useKeyring, Done done)
 {
     auto chain = std::make_shared<Chain>();
     auto problems = std::make_shared<QStringList>();
     auto moved = std::make_shared<QList<int>>();
+    // Set by the first job the keyring fails. Each job may bring up the
+    // desktop's prompt (to make a keyring, to unlock it): after one was
+    // refused the rest of the save leaves the keyring alone.
+    auto failed = std::make_shared<bool>(false);
     for (int n = 1; n <= Keys::AccountCount; ++n) {
         const MailboxAccount a = accounts.account(n);
         if (!useKeyring || !filledIn(a.server, a.user) || a.password.isEmpty())
             continue;
-        chain->steps.push_back([this, a, problems, moved](std::function<void()> next) {
-            m_keyring.write(a.server, a.user, a.password, [a, problems, moved, next](const auto &r) {
-                if (r.ok())
-                    *moved << a.number;
-                else
-                    *problems << QStringLiteral("The desktop keyring did not take the password for mailbox "
-                                                "%1: %2; it stays in the settings file")
-                                     .arg(a.number)
-                                     .arg(r.reason);
-                next();
-            });
+        chain->steps.push_back([this, a, problems, moved, failed](std::function<void()> next) {
+            if (*failed)
+                return next();
+            m_keyring.write(a.server, a.user, a.password,
+                            [this, a, problems, moved, failed, next](const auto &r) {
+                                if (r.ok()) {
+                                    *moved << a.number;
+                                    m_seen.insert(PasswordKeyring::key(a.server, a.user), a.password);
+                                } else {
+                                    *failed = true;
+                                    *problems << refusal(a.number, r.reason);
+                                }
+                                next();
+                            });
         });
     }
-    // The file's copies go only now that the keyring holds them.
-    chain->steps.push_back([&store, moved](std::function<void()> next) {
+    // The file's copies go only now that the keyring holds them. After a
+    // refusal they all stay, those the keyring took too, for the file is
+    // the choice from now on.
+    chain->steps.push_back([&store, moved, failed](std::function<void()> next) {
+        if (*failed) {
+            store.setFlag(Keys::UseKeyring, false);
+            return next();
+        }
         QList<SettingsStore::Entry> clear;
         for (int n : std::as_const(*moved))
             clear << SettingsStore::textEntry(Keys::passwd(n), QString());
@@ -167,8 +191,16 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
         }
         if (usedElsewhere)
             continue;
-        chain->steps.push_back([this, old](std::function<void()> next) {
-            m_keyring.remove(old.server, old.user, [next](const auto &) { next(); });
+        chain->steps.push_back([this, old, failed](std::function<void()> next) {
+            if (*failed)
+                return next();
+            m_keyring.remove(old.server, old.user, [this, old, failed, next](const auto &r) {
+                if (r.ok())
+                    m_seen.remove(PasswordKeyring::key(old.server, old.user));
+                else
+                    *failed = true;
+                next();
+            });
         });
     }
     chain->end = [problems, done] {
@@ -176,4 +208,16 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
             done(*problems);
     };
     chain->start();
+}
+
+void AccountPasswords::restore(const SettingsStore &store, MailboxAccounts &accounts) const
+{
+    for (int n = 1; n <= Keys::AccountCount; ++n) {
+        if (place(store, n) != Place::Keyring)
+            continue;
+        MailboxAccount a = accounts.account(n);
+        a.password =
+            m_seen.value(PasswordKeyring::key(store.text(Keys::server(n)), store.text(Keys::mailbox(n))));
+        accounts.setAccount(a);
+    }
 }

@@ -3,6 +3,7 @@
 #include "MailboxAccounts.h"
 #include "PasswordKeyring.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -50,12 +51,28 @@ public:
     // its `PasswdN` is emptied; either way the entries nobody uses any more
     // (the keyring given up, a server or user name changed) are removed.
     // A store that never chose takes the keyring when one answers.
+    //
+    // The keyring is asked once per save at most: the first job it fails
+    // ends the keyring's part of the save. A refused password (the desktop's
+    // prompt to make or unlock a keyring dismissed, say) leaves every
+    // password in the file and records the file as the choice, so the next
+    // save does not ask again until the keyring is chosen again.
     void place(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
                std::optional<bool> useKeyring, Done done);
+    static QString refusal(int n, const QString &reason);
+
+    // Puts back, into each account kept in the keyring, the password the
+    // keyring gave or took last in this program: what a cancelled edit
+    // replaced. An account whose password it never saw gets none, so its
+    // check asks the keyring.
+    void restore(const SettingsStore &store, MailboxAccounts &accounts) const;
 
 private:
     void placeDecided(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
                       bool useKeyring, Done done);
 
     PasswordKeyring &m_keyring;
+    // The keyring's passwords as this program last read or wrote them, by
+    // the keyring's key.
+    QHash<QString, QString> m_seen;
 };

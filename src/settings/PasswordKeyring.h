@@ -33,10 +33,11 @@ public:
     // One entry per server and user name; host names are not case-sensitive.
     static QString key(const QString &server, const QString &user);
 
-    void read(const QString &server, const QString &user, Done done);
-    void write(const QString &server, const QString &user, const QString &password, Done done);
+    // Virtual so that tests can put a scripted keyring in its place.
+    virtual void read(const QString &server, const QString &user, Done done);
+    virtual void write(const QString &server, const QString &user, const QString &password, Done done);
     // Removing an entry that is not there succeeds.
-    void remove(const QString &server, const QString &user, Done done);
+    virtual void remove(const QString &server, const QString &user, Done done);
     // True when a keyring answers at all (a lookup that finds nothing
     // answers too).
     void probe(std::function<void(bool)> done);

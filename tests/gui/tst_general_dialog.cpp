@@ -5,6 +5,7 @@
 #include "classify/SpamSettings.h"
 #include "core/DataFolder.h"
 #include "core/RecordingMessages.h"
+#include "gui/activity/TfrmChartMain.h"
 #include "gui/settings/GeneralActivityLogPage.h"
 #include "gui/settings/GeneralAutomaticPage.h"
 #include "gui/settings/GeneralMailProgramPage.h"
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(f.messages.entries().isEmpty());
     }
 
-    void accountErrorStopsTheSaveAtTheFaultyAccount_data()
+    void accountErrorWritesNothingAndKeepsTheDialogOpen_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("user");
@@ -204,8 +205,14 @@ private Q_SLOTS:
                                      << ""
                                      << "Mailbox 3 - there is no password set"
                                      << "edPass3";
+        QTest::newRow("port out of range") << "pop.example.net:99999"
+                                           << "carol"
+                                           << "pw"
+                                           << "Mailbox 3 - the port in \"pop.example.net:99999\" is not a "
+                                              "number from 1 to 65535"
+                                           << "edServe3";
     }
-    void accountErrorStopsTheSaveAtTheFaultyAccount()
+    void accountErrorWritesNothingAndKeepsTheDialogOpen()
     {
         QFETCH(QString, server);
         QFETCH(QString, user);
@@ -227,10 +234,10 @@ private Q_SLOTS:
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(f.pages()->currentIndex(), TfrmGeneral::PageMailboxes);
         QCOMPARE(f.dialog->focusWidget(), f.find<QLineEdit>(focused));
-        // Accounts up to the faulty one are written, the later ones keep
-        // what was stored.
-        QCOMPARE(f.store.text(Keys::server(2)), QStringLiteral("pop.example.org"));
-        QCOMPARE(f.store.text(Keys::mailbox(3)), user);
+        // Every field is checked before anything is written: the store
+        // keeps what it held, before the faulty account and after it.
+        QCOMPARE(f.store.text(Keys::server(2)), QString());
+        QCOMPARE(f.store.text(Keys::mailbox(3)), QString());
         QCOMPARE(f.store.text(Keys::server(4)), QStringLiteral("old.example.net"));
         QCOMPARE(f.store.text(Keys::mailbox(4)), QStringLiteral("dave"));
         // The entries stay in the dialog for the user to correct.
@@ -245,6 +252,25 @@ private Q_SLOTS:
         QVERIFY(!f.dialog->isVisible());
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(f.store.text(Keys::server(4)), QStringLiteral("new.example.net"));
+    }
+
+    void refusedOkThenCancelLeavesTheStoreAsItWas()
+    {
+        DialogFixture f;
+        f.storeAccount(1, QStringLiteral("pop.example.net"), QStringLiteral("ann"), QStringLiteral("pw"));
+        f.show();
+        f.edit("edServe", 1)->clear();
+        f.find<QSpinBox>("nMinutes")->setValue(45);
+        f.dialog->btOKClick();
+        QCOMPARE(f.messages.texts(Kind::Error),
+                 QStringList{QStringLiteral("Mailbox 1 ann has a blank server")});
+        QCOMPARE(f.store.text(Keys::server(1)), QStringLiteral("pop.example.net"));
+        QCOMPARE(f.store.integer(Keys::Minutes), 10);
+
+        f.find<QPushButton>("btCancel")->click();
+        QCOMPARE(f.accounts.account(1).server, QStringLiteral("pop.example.net"));
+        QCOMPARE(f.edit("edServe", 1)->text(), QStringLiteral("pop.example.net"));
+        QCOMPARE(f.options.values().minutes, 10);
     }
 
     void changedUserNameAddsOneHeaderRule()
@@ -613,6 +639,36 @@ private Q_SLOTS:
         SpamSettings saved(f.program->folder().path());
         QVERIFY(saved.readSettings().isEmpty());
         QCOMPARE(saved.gridHeader().cell(1, 2), QStringLiteral("ann@example.org - MailBox #1"));
+    }
+
+    void statisticsOpenAboveTheGeneralSettings()
+    {
+        ProgramFixture f;
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        TfrmGeneral *dialog = f.program->generalDialog();
+        // The statistics' entry dialog, and the chart window after it, are
+        // the general settings' own windows: that dialog stays on top.
+        bool entrySeen = false;
+        QWidget *entryParent = nullptr;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *entry = qobject_cast<TfrmChartMain *>(QApplication::activeModalWidget());
+            if (!entry)
+                return;
+            poll.stop();
+            entrySeen = true;
+            entryParent = entry->parentWidget();
+            entry->btCancel->click();
+        });
+        QTimer::singleShot(0, dialog, [&] {
+            poll.start();
+            dialog->activityLogPage()->btStatsClick();
+            dialog->btCancelClick();
+        });
+        dialog->exec();
+        QVERIFY(entrySeen);
+        QCOMPARE(entryParent, dialog);
     }
 
     void monthlyLogNameIsAppliedOnShow()

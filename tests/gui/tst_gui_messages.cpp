@@ -1,6 +1,7 @@
 #include "GuiMessages.h"
 #include "HelpSystem.h"
 #include "TfrmWhichMailbox.h"
+#include "ViewHeaderUi.h"
 #include "core/DataFolder.h"
 #include "gui/settings/GeneralAutomaticPage.h"
 #include "gui/settings/TfrmGeneral.h"
@@ -156,6 +157,13 @@ void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem_data()
         return std::make_unique<TfrmGeneral>(TfrmGeneral::Context{options, accounts, store, m, folder, *help},
                                              main);
     }) << Raise([](QDialog &d) { static_cast<TfrmGeneral &>(d).automaticPage()->sbAlarmBrowseClick(); });
+    // The Deleted e-mail window shows a kept message through the views the
+    // main window made.
+    QTest::newRow("message view made for the main window") << MakeDialog([](GuiMessages &, QWidget *main) {
+        return std::make_unique<QDialog>(main);
+    }) << Raise([](QDialog &d) {
+        ViewHeaderUi(d.parentWidget()).showMessageView(MessageViewUi::Mode::Body, {QStringLiteral("Hello")});
+    });
 }
 
 void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem()

@@ -1,15 +1,27 @@
 #include "../settings/FixtureHome.h"
+#include "../settings/ScriptedKeyring.h"
 #include "core/RecordingMessages.h"
 #include "mailbox/GeneralSettingsFlow.h"
+#include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using Kind = Messages::Kind;
+
+namespace {
+
+const QString AtSignText = QStringLiteral(
+    "Warning - At least one of your mailboxes contains an \"@\" symbol which should probably not be "
+    "specified.  If this is the way your ISP is setup it's OK.  Otherwise, for example, use \"jsmith\" "
+    "instead of \"jsmith@example.net\"");
+
+} // namespace
 
 // The models, store and recorder a flow works on, in a temporary folder.
 struct Rig
@@ -27,6 +39,21 @@ struct Rig
     void useHome(const QStringList &path = {}, const QString &mailtoHandler = {})
     {
         flow.setUserEnvironment(UserEnvironment::inHome(user.path(), path, mailtoHandler));
+    }
+    // An account as an earlier run stored it; without a password its
+    // password is in the keyring.
+    void storeAccount(int n, const QString &server, const QString &name, const QString &password = {})
+    {
+        store.write(
+            {SettingsStore::textEntry(Keys::server(n), server),
+             SettingsStore::textEntry(Keys::mailbox(n), name),
+             SettingsStore::textEntry(Keys::passwd(n), MailboxAccounts::encipheredPassword(password))});
+    }
+    void setPassword(int n, const QString &password)
+    {
+        MailboxAccount a = accounts.account(n);
+        a.password = password;
+        accounts.setAccount(a);
     }
 };
 
@@ -98,18 +125,238 @@ private Q_SLOTS:
         const auto error = flow.ok();
         QVERIFY(error);
         QCOMPARE(error->number, 2);
-        QCOMPARE(messages.texts(Kind::Warning).size(), 3); // kill, "@", quotes
-        QCOMPARE(messages.texts(Kind::Information),
-                 QStringList{"Exit and restart for the Start Up changes to take effect."});
-        QVERIFY(rules.isEmpty()); // the save stopped before the rules
+        // A refused OK shows no warning and writes nothing.
+        QVERIFY(messages.entries().isEmpty());
+        QVERIFY(rules.isEmpty());
+        QVERIFY(!QFileInfo::exists(store.file()));
 
         accounts.setAccount({2, "pop.example.net", "bob", "pw", false});
         QVERIFY(!flow.ok());
+        QCOMPARE(messages.texts(Kind::Warning).size(), 3); // kill, "@", quotes
+        QCOMPARE(messages.texts(Kind::Information),
+                 QStringList{"Exit and restart for the Start Up changes to take effect."});
         QCOMPARE(rules, QStringList{"ann@example.net - MailBox #1 yes"}); // bob is not ticked
         QVERIFY(!flow.ok());
         QCOMPARE(rules.size(), 1); // unchanged user names add nothing
         QCOMPARE(store.text(Keys::Automatic), QStringLiteral("1"));
         QCOMPARE(store.text(Keys::mailbox(1)), QStringLiteral("ann@example.net"));
+    }
+
+    void okChecksEveryFieldBeforeWritingAnything_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("blank server")
+            << ""
+            << "cy"
+            << "pw" << int(AccountError::Server) << "Mailbox 3 cy has a blank server";
+        QTest::newRow("no password") << "pop.example.net"
+                                     << "cy"
+                                     << "" << int(AccountError::Password)
+                                     << "Mailbox 3 - there is no password set";
+        QTest::newRow("port past 65535")
+            << "pop.example.net:99999"
+            << "cy"
+            << "pw" << int(AccountError::Server)
+            << "Mailbox 3 - the port in \"pop.example.net:99999\" is not a number "
+               "from 1 to 65535";
+        QTest::newRow("port 0")
+            << "pop.example.net:0"
+            << "cy"
+            << "pw" << int(AccountError::Server)
+            << "Mailbox 3 - the port in \"pop.example.net:0\" is not a number from 1 to 65535";
+        QTest::newRow("port not a number")
+            << "pop.example.net:pop3"
+            << "cy"
+            << "pw" << int(AccountError::Server)
+            << "Mailbox 3 - the port in \"pop.example.net:pop3\" is not a number "
+               "from 1 to 65535";
+        QTest::newRow("unclosed IPv6 bracket")
+            << "[2001:db8::1:995"
+            << "cy"
+            << "pw" << int(AccountError::Server)
+            << "Mailbox 3 - \"[2001:db8::1:995\" is not a server name; write it as host or host:port";
+        QTest::newRow("highest port") << "pop.example.net:65535"
+                                      << "cy"
+                                      << "pw" << 0 << "";
+        QTest::newRow("IPv6 with port") << "[2001:db8::1]:995"
+                                        << "cy"
+                                        << "pw" << 0 << "";
+    }
+    void okChecksEveryFieldBeforeWritingAnything()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, field);
+        QFETCH(QString, message);
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow, home] = rig;
+        rig.storeAccount(1, "pop.example.net", "ann", "pw1");
+        rig.storeAccount(3, "old.example.net", "cy", "old");
+        const auto stored = [&] {
+            QFile file(store.file());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = stored();
+        flow.show(QDate(2026, 12, 12));
+        // Edits before the faulty account, in it and in the options.
+        accounts.setAccount({1, "pop2.example.net", "ann", "pw1", true});
+        accounts.setAccount({3, server, user, password, true});
+        GeneralValues v = options.values();
+        v.minutes = 42;
+        v.automatic = true;
+        v.kill = true;
+        options.setValues(v);
+
+        const auto error = flow.ok();
+        if (message.isEmpty()) {
+            QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+            QCOMPARE(store.text(Keys::server(3)), server);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->number, 3);
+        QCOMPARE(int(error->field), field);
+        QCOMPARE(error->message, message);
+        QVERIFY(messages.entries().isEmpty()); // not even the warning of deleting without asking
+        QCOMPARE(stored(), before);
+        // Cancel then finds everything as it was.
+        flow.cancel();
+        QCOMPARE(accounts.account(1).server, QStringLiteral("pop.example.net"));
+        QCOMPARE(accounts.account(3).server, QStringLiteral("old.example.net"));
+        QCOMPARE(options.values().minutes, 10);
+    }
+
+    void atSignWarningOnlyForAUserNameEnteredOrChanged_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("stored, unchanged") << "ann@example.net"
+                                           << "ann@example.net" << false;
+        QTest::newRow("changed") << "ann@example.net"
+                                 << "bob@example.net" << true;
+        QTest::newRow("entered in an empty mailbox") << ""
+                                                     << "ann@example.net" << true;
+        QTest::newRow("changed to a name without one") << "ann@example.net"
+                                                       << "ann" << false;
+    }
+    void atSignWarningOnlyForAUserNameEnteredOrChanged()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, entered);
+        QFETCH(bool, warned);
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow, home] = rig;
+        if (!stored.isEmpty())
+            rig.storeAccount(2, "pop.example.net", stored, "pw");
+        flow.show(QDate(2026, 12, 12));
+        accounts.setAccount({2, "pop.example.net", entered, "pw", true});
+        QVERIFY(!flow.ok());
+        QCOMPARE(messages.texts(Kind::Warning), warned ? QStringList{AtSignText} : QStringList{});
+        // Once saved it is a stored name: the next OK, and the next opening,
+        // say nothing of it.
+        messages.clear();
+        QVERIFY(!flow.ok());
+        flow.show(QDate(2026, 12, 12));
+        QVERIFY(!flow.ok());
+        QCOMPARE(messages.texts(Kind::Warning), QStringList{});
+    }
+
+    void cancelPutsBackThePasswordTheKeyringHolds_data()
+    {
+        QTest::addColumn<QString>("inKeyring"); // at start; empty: none given
+        QTest::addColumn<QString>("savedByOk"); // empty: no OK before
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("as read at start") << "kept pw"
+                                          << ""
+                                          << "kept pw";
+        QTest::newRow("as an earlier OK put it there") << "kept pw"
+                                                       << "new pw"
+                                                       << "new pw";
+        QTest::newRow("none given at start: the check asks") << ""
+                                                             << ""
+                                                             << "";
+    }
+    void cancelPutsBackThePasswordTheKeyringHolds()
+    {
+        QFETCH(QString, inKeyring);
+        QFETCH(QString, savedByOk);
+        QFETCH(QString, restored);
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow, home] = rig;
+        ScriptedKeyring keyring;
+        AccountPasswords passwords(keyring);
+        flow.setPasswords(&passwords);
+        markNewStore(store);
+        store.setFlag(Keys::UseKeyring, true);
+        rig.storeAccount(1, "pop.example.net", "ann");
+        if (!inKeyring.isEmpty())
+            keyring.entries.insert(PasswordKeyring::key("pop.example.net", "ann"), inKeyring);
+        // The program's start.
+        options.ReadGeneralSettings(store);
+        accounts.readServerSettings(store, options);
+        bool filled = false;
+        passwords.fill(store, accounts, [&](const QStringList &) { filled = true; });
+        QTRY_VERIFY(filled);
+        QCOMPARE(accounts.account(1).password, inKeyring);
+
+        if (!savedByOk.isEmpty()) {
+            flow.show(QDate(2026, 12, 12));
+            rig.setPassword(1, savedByOk);
+            QVERIFY(!flow.ok());
+            QTRY_COMPARE(keyring.entries.value(PasswordKeyring::key("pop.example.net", "ann")), savedByOk);
+            QTRY_COMPARE(store.text(Keys::passwd(1)), QString());
+        }
+        flow.show(QDate(2026, 12, 12));
+        rig.setPassword(1, QStringLiteral("typed, then cancelled"));
+        flow.cancel();
+        QCOMPARE(accounts.account(1).password, restored);
+        QCOMPARE(store.text(Keys::passwd(1)), QString());
+    }
+
+    void aRefusedKeyringIsNotAskedAgainUntilItIsTickedAgain()
+    {
+        Rig rig;
+        auto &[dir, store, options, accounts, messages, flow, home] = rig;
+        ScriptedKeyring keyring;
+        keyring.refuseFromWrite = 1; // no keyring, and its making refused
+        AccountPasswords passwords(keyring);
+        flow.setPasswords(&passwords);
+        markNewStore(store);
+        flow.show(QDate(2026, 12, 12));
+        accounts.setAccount({1, "pop.example.net", "ann", "pw1", true});
+        accounts.setAccount({2, "pop.example.org", "bob", "pw2", true});
+        GeneralValues v = options.values();
+        v.useKeyring = true;
+        options.setValues(v);
+        const auto refusals = [&] {
+            return messages.texts(Kind::Warning).filter(QStringLiteral("did not take the password")).size();
+        };
+
+        QVERIFY(!flow.ok());
+        QTRY_COMPARE(options.values().useKeyring, std::optional<bool>(false));
+        QCOMPARE(keyring.writes, 1); // one prompt for the two mailboxes
+        QCOMPARE(refusals(), 1);
+        QCOMPARE(store.optionalInteger(Keys::UseKeyring), std::optional<int>(0));
+
+        // The next OKs leave the keyring alone ...
+        QVERIFY(!flow.ok());
+        QVERIFY(!flow.ok());
+        // ... until the box is ticked again.
+        v = options.values();
+        v.useKeyring = true;
+        options.setValues(v);
+        QVERIFY(!flow.ok());
+        QTRY_COMPARE(options.values().useKeyring, std::optional<bool>(false));
+        QCOMPARE(keyring.writes, 2);
+        QCOMPARE(refusals(), 2);
+        QVERIFY(!store.text(Keys::passwd(1)).isEmpty());
+        QVERIFY(!store.text(Keys::passwd(2)).isEmpty());
     }
 
     void cancelReturnsToTheStoredValues()

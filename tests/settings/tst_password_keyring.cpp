@@ -59,7 +59,8 @@ class TestPasswordKeyring : public QObject
 
     static void setTwoAccounts(MailboxAccounts &accounts)
     {
-        accounts.setAccount({1, QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("pw one")});
+        accounts.setAccount(
+            {1, QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("pw one")});
         accounts.setAccount({2, QStringLiteral("mail.example.org:995"), QStringLiteral("ann@example.org"),
                              QStringLiteral("pw two")});
     }
@@ -100,8 +101,10 @@ private Q_SLOTS:
 
     void storesAndReadsBackPerServerAndUser()
     {
-        QVERIFY(write(QStringLiteral("POP.Example.net"), QStringLiteral("jsmith"), QStringLiteral("s3cret pw")));
-        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password, QStringLiteral("s3cret pw"));
+        QVERIFY(
+            write(QStringLiteral("POP.Example.net"), QStringLiteral("jsmith"), QStringLiteral("s3cret pw")));
+        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password,
+                 QStringLiteral("s3cret pw"));
         // Another user on the same server, or the same user elsewhere, is
         // another entry.
         QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("ann")).status,
@@ -109,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(read(QStringLiteral("pop.example.org"), QStringLiteral("jsmith")).status,
                  PasswordKeyring::Result::NotFound);
         QVERIFY(write(QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("new")));
-        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password, QStringLiteral("new"));
+        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password,
+                 QStringLiteral("new"));
 
         std::optional<bool> removed;
         m_keyring.remove(QStringLiteral("pop.example.net"), QStringLiteral("jsmith"),
@@ -143,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(m_store->text(Keys::passwd(1)), QString());
         QCOMPARE(m_store->text(Keys::passwd(2)), QString());
         QCOMPARE(AccountPasswords::place(*m_store, 1), AccountPasswords::Place::Keyring);
-        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password, QStringLiteral("pw one"));
+        QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).password,
+                 QStringLiteral("pw one"));
 
         QStringList problems;
         MailboxAccounts again;
@@ -191,7 +196,8 @@ private Q_SLOTS:
         a.server = QStringLiteral("pop3.example.net");
         accounts.setAccount(a);
         QCOMPARE(save(accounts, true), QStringList());
-        QCOMPARE(read(QStringLiteral("pop3.example.net"), QStringLiteral("jsmith")).password, QStringLiteral("pw one"));
+        QCOMPARE(read(QStringLiteral("pop3.example.net"), QStringLiteral("jsmith")).password,
+                 QStringLiteral("pw one"));
         QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).status,
                  PasswordKeyring::Result::NotFound);
     }
@@ -214,14 +220,20 @@ private Q_SLOTS:
                      QStringLiteral("The desktop keyring did not give the password for mailbox 1: ")),
                  qPrintable(problems.at(0)));
 
-        // A save into a locked keyring keeps the password in the file.
+        // A save into a locked keyring keeps the passwords in the file and
+        // asks the keyring once: the refusal is the choice of the file.
         MailboxAccounts again;
         setTwoAccounts(again);
         const QStringList saveProblems = save(again, true);
-        QCOMPARE(saveProblems.size(), 2);
-        QVERIFY(saveProblems.at(0).endsWith(QLatin1String("; it stays in the settings file")));
+        QCOMPARE(saveProblems.size(), 1);
+        QVERIFY2(saveProblems.at(0).startsWith(
+                     QStringLiteral("The desktop keyring did not take the password for mailbox 1: ")),
+                 qPrintable(saveProblems.at(0)));
+        QCOMPARE(m_store->optionalInteger(Keys::UseKeyring), std::optional<int>(0));
         QCOMPARE(AccountPasswords::place(*m_store, 1), AccountPasswords::Place::File);
+        QCOMPARE(AccountPasswords::place(*m_store, 2), AccountPasswords::Place::File);
         QCOMPARE(reloadedPassword(1), QStringLiteral("pw one"));
+        QCOMPARE(reloadedPassword(2), QStringLiteral("pw two"));
     }
 };
 

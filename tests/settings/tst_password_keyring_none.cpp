@@ -1,3 +1,4 @@
+#include "ScriptedKeyring.h"
 #include "settings/AccountPasswords.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
@@ -21,7 +22,8 @@ private Q_SLOTS:
         SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
         markNewStore(store);
         MailboxAccounts accounts;
-        accounts.setAccount({1, QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("pw")});
+        accounts.setAccount(
+            {1, QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("pw")});
         const auto before = AccountPasswords::storedKeys(store);
         QVERIFY(!accounts.saveServerSettings(store));
         const QString enciphered = store.text(Keys::passwd(1));
@@ -61,6 +63,63 @@ private Q_SLOTS:
                      QStringLiteral("The desktop keyring did not give the password for mailbox 3: ")),
                  qPrintable(problems->first()));
         QCOMPARE(accounts.account(3).password, QString());
+    }
+
+    // A desktop with no keyring yet brings up its prompt to make one at each
+    // write: one refused prompt ends the keyring's part of the save, and the
+    // file becomes the choice.
+    void aRefusedKeyringIsAskedOnceAndEveryPasswordStaysInTheFile_data()
+    {
+        QTest::addColumn<int>("refuseFromWrite");
+        QTest::addColumn<int>("refusedMailbox");
+        QTest::newRow("the first prompt dismissed") << 1 << 1;
+        QTest::newRow("the second one, after mailbox 1 went in") << 2 << 2;
+    }
+    void aRefusedKeyringIsAskedOnceAndEveryPasswordStaysInTheFile()
+    {
+        QFETCH(int, refuseFromWrite);
+        QFETCH(int, refusedMailbox);
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+        markNewStore(store);
+        // Mailbox 1 was on another server: its old entry would be removed.
+        store.write({SettingsStore::textEntry(Keys::server(1), QStringLiteral("old.example.net")),
+                     SettingsStore::textEntry(Keys::mailbox(1), QStringLiteral("jsmith"))});
+        const auto before = AccountPasswords::storedKeys(store);
+        MailboxAccounts accounts;
+        accounts.setAccount(
+            {1, QStringLiteral("pop.example.net"), QStringLiteral("jsmith"), QStringLiteral("pw1")});
+        accounts.setAccount(
+            {2, QStringLiteral("pop.example.org"), QStringLiteral("ann"), QStringLiteral("pw2")});
+        accounts.setAccount(
+            {3, QStringLiteral("mail.example.com"), QStringLiteral("bob"), QStringLiteral("pw3")});
+        QVERIFY(!accounts.saveServerSettings(store));
+        store.setFlag(Keys::UseKeyring, true);
+
+        ScriptedKeyring keyring;
+        keyring.refuseFromWrite = refuseFromWrite;
+        AccountPasswords passwords(keyring);
+        std::optional<QStringList> problems;
+        passwords.place(store, before, accounts, true, [&](const QStringList &p) { problems = p; });
+        QTRY_VERIFY(problems.has_value());
+
+        QCOMPARE(keyring.writes, refuseFromWrite);
+        QCOMPARE(keyring.removes, 0);
+        QCOMPARE(problems->size(), 1);
+        const QString expected =
+            QStringLiteral("The desktop keyring did not take the password for mailbox %1: the prompt was "
+                           "dismissed. The passwords stay in the settings file, and the keyring is not asked "
+                           "again until \"Keep passwords in the desktop keyring\" is ticked again.")
+                .arg(refusedMailbox);
+        QCOMPARE(problems->first(), expected);
+        QCOMPARE(store.optionalInteger(Keys::UseKeyring), std::optional<int>(0));
+        GeneralOptions options;
+        MailboxAccounts reread;
+        reread.readServerSettings(store, options);
+        for (int n = 1; n <= 3; ++n) {
+            QCOMPARE(AccountPasswords::place(store, n), AccountPasswords::Place::File);
+            QCOMPARE(reread.account(n).password, QStringLiteral("pw%1").arg(n));
+        }
     }
 };
 

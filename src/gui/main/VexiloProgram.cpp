@@ -88,19 +88,11 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
             m_messages.error(error);
     };
     m_general = new TfrmGeneral({m_options, m_accounts, m_store, m_messages, m_folder, *m_help, addHeaderRule,
-                                 [this] { m_main->btLaunchClick(); }, [this] { m_main->btStatsClick(); },
-                                 &m_passwords},
+                                 [this] { m_main->btLaunchClick(); },
+                                 [this](QWidget *parent) { showStatistics(parent); }, &m_passwords},
                                 m_main);
     m_main->setSettingsDialogs(m_general, m_spam);
-    m_main->setCommand(TfrmMain::Command::Stats, [this] {
-        const bool wasRunning = m_main->pauseCheckTrigger();
-        // A log switched off still leaves the default one to look at.
-        QString log = m_options.values().logfile;
-        if (log.isEmpty())
-            log = GeneralOptions::defaultLogfile(m_folder.path());
-        TfrmChartMain::showStatistics(log, m_messages, m_main);
-        m_main->restoreCheckTrigger(wasRunning);
-    });
+    m_main->setCommand(TfrmMain::Command::Stats, [this] { showStatistics(m_main); });
     m_main->setCommand(TfrmMain::Command::DeletedMail, [this] { showDeletedMail(); });
     m_help->installF1(m_general);
     m_help->installF1(m_spam);
@@ -115,6 +107,20 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
     connect(m_guard, &InstanceGuard::activationRequested, m_main, &TfrmMain::showApplication);
     connect(m_main, &TfrmMain::programEndRequested, this, &VexiloProgram::end);
     return StartResult::Running;
+}
+
+void VexiloProgram::showStatistics(QWidget *parent)
+{
+    const bool wasRunning = m_main->pauseCheckTrigger();
+    // A log switched off still leaves the default one to look at.
+    QString log = m_options.values().logfile;
+    if (log.isEmpty())
+        log = GeneralOptions::defaultLogfile(m_folder.path());
+    // The entry dialog and the chart window after it are the parent's own
+    // windows, so they open above it: under a dialog that stays on top
+    // they would be hidden, and the blocked dialog would look hung.
+    TfrmChartMain::showStatistics(log, m_messages, parent);
+    m_main->restoreCheckTrigger(wasRunning);
 }
 
 void VexiloProgram::showDeletedMail()

@@ -79,6 +79,8 @@ Q_SIGNALS:
 
 private:
     void showDeletedMail();
+    // The statistics, above the window that asked for them.
+    void showStatistics(QWidget *parent);
 
     DataFolder m_folder;
     Messages &m_messages;

@@ -5,7 +5,8 @@
 class QWidget;
 
 // Shows the message views' text in a TfrmViewHeader, modally, and destroys
-// it when it closes.
+// it when it closes. The window belongs to the open modal dialog, else to
+// the parent given.
 class ViewHeaderUi : public MessageViewUi
 {
 public:

@@ -130,7 +130,7 @@ void GeneralActivityLogPage::btClearClick()
 void GeneralActivityLogPage::btStatsClick()
 {
     if (m_ctx.showStatistics)
-        runGuarded(m_ctx.messages, m_ctx.showStatistics);
+        runGuarded(m_ctx.messages, [this] { m_ctx.showStatistics(window()); });
 }
 
 void GeneralActivityLogPage::btResetClick()

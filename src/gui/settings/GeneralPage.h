@@ -28,9 +28,10 @@ struct GeneralDialogContext
     // and saves the rule tables.
     GeneralSettingsFlow::AddHeaderRule addHeaderRule = {};
     // The main window's launch of the mail program and its statistics
-    // window; without them the buttons do nothing.
+    // window; without them the buttons do nothing. The statistics open
+    // above the window given (the dialog, which stays on top).
     std::function<void()> launchMailer = {};
-    std::function<void()> showStatistics = {};
+    std::function<void(QWidget *parent)> showStatistics = {};
     // Where OK puts the passwords (the keyring or the file); without it
     // they stay in the file.
     AccountPasswords *passwords = nullptr;

@@ -198,6 +198,12 @@ void TfrmGeneral::btOKClick()
 {
     runGuarded(m_ctx.messages, [this] {
         storeControls();
+        // Every field is checked before anything is written, the log-in
+        // start entry included: a refused OK leaves everything as stored.
+        if (const std::optional<AccountError> error = m_flow.check()) {
+            showAccountError(*error);
+            return;
+        }
         if (const QString failed = m_startUp->applyAutostart(); !failed.isEmpty())
             m_ctx.messages.error(failed);
         const std::optional<AccountError> error = m_flow.ok();
