@@ -1,5 +1,6 @@
 #include "ActivityCharts.h"
 
+#include "NavigableChartView.h"
 #include "activity/ActivityStats.h"
 
 #include <QBarCategoryAxis>
@@ -9,13 +10,17 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,11 +32,12 @@ const QString Found = QStringLiteral("Number Found");
 const QString Deleted = QStringLiteral("Number Deleted");
 const QString Checked = QStringLiteral("E-mail Check");
 
-QChartView *chartView(const char *name)
+// A zoomable chart takes the mouse gestures the window's hints describe.
+QChartView *chartView(const char *name, bool zoomable = false)
 {
     auto *chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignTop);
-    auto *view = new QChartView(chart);
+    QChartView *view = zoomable ? new NavigableChartView(chart) : new QChartView(chart);
     view->setObjectName(QLatin1String(name));
     view->setRenderHint(QPainter::Antialiasing);
     return view;
@@ -55,10 +61,16 @@ QValueAxis *frequencyAxis()
     return axis;
 }
 
+// Counts are whole numbers: the ticks stand one whole step of 1, 2 or 5
+// times a power of ten apart, counted from 0, so a zoomed axis keeps them
+// whole too.
 void setFrequencyRange(QValueAxis *axis, qreal max)
 {
-    axis->setRange(0, qMax<qreal>(1, max));
-    axis->applyNiceNumbers();
+    const FrequencyScale scale = FrequencyScale::upTo(max);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(scale.step);
+    axis->setRange(0, scale.top);
 }
 
 // One bar per text with the first at the top, its count as the bar's mark.
@@ -102,6 +114,20 @@ void fillTopTen(QHorizontalBarSeries *series, const QList<RankedText> &ranked)
 
 } // namespace
 
+FrequencyScale FrequencyScale::upTo(qreal max)
+{
+    FrequencyScale scale;
+    const qreal wanted = qMax<qreal>(1, max);
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            scale.step = factor * power;
+            scale.top = qint64(std::ceil(wanted / qreal(scale.step))) * scale.step;
+            if (scale.top / scale.step <= 10)
+                return scale;
+        }
+    }
+}
+
 ActivityCharts::ActivityCharts(QObject *parent) : QObject(parent)
 {
     Chart1 = chartView("Chart1");
@@ -124,7 +150,7 @@ ActivityCharts::ActivityCharts(QObject *parent) : QObject(parent)
     week->addAxis(weekValues, Qt::AlignLeft);
     weekBars->attachAxis(weekValues);
 
-    Chart4 = chartView("Chart4");
+    Chart4 = chartView("Chart4", true);
     QChart *hours = Chart4->chart();
     se48found = line(hours, "se48found", Found, Green);
     se48delete = line(hours, "se48delete", Deleted, Qt::red);
@@ -141,7 +167,7 @@ ActivityCharts::ActivityCharts(QObject *parent) : QObject(parent)
         s->attachAxis(hours->axes(Qt::Vertical).first());
     }
 
-    Chart2 = chartView("Chart2");
+    Chart2 = chartView("Chart2", true);
     QChart *byDay = Chart2->chart();
     dayFound = line(byDay, "dayFound", Found, Lime);
     dayDeleted = line(byDay, "dayDeleted", Deleted, Qt::red);
@@ -153,10 +179,15 @@ ActivityCharts::ActivityCharts(QObject *parent) : QObject(parent)
     byDay->addAxis(dates, Qt::AlignBottom);
     byDay->addAxis(frequencyAxis(), Qt::AlignLeft);
     for (QLineSeries *s : {dayFound, dayDeleted, dayCheck}) {
-        s->setPointsVisible(true);
         s->attachAxis(dates);
         s->attachAxis(byDay->axes(Qt::Vertical).first());
     }
+    // A line draws its points as dots of its own width, and a day alone
+    // (no count the day before or after) has no line at all: every day gets
+    // a round mark of its own, shown and hidden with its line.
+    dayFoundMarks = dayMarks(dayFound);
+    dayDeletedMarks = dayMarks(dayDeleted);
+    dayCheckMarks = dayMarks(dayCheck);
 
     Chart3 = chartView("Chart3");
     pie = new QPieSeries;
@@ -169,14 +200,34 @@ ActivityCharts::ActivityCharts(QObject *parent) : QObject(parent)
     Chart6 = chartView("Chart6");
     senderBars = topTenChart(Chart6->chart(), "senderBars", Teal);
 
-    // Dragging a rectangle zooms; the hints panel says how to go back.
-    for (QChartView *v : {Chart4, Chart2})
-        v->setRubberBand(QChartView::RectangleRubberBand);
     Chart4->chart()->setAnimationOptions(QChart::SeriesAnimations);
+}
+
+QScatterSeries *ActivityCharts::dayMarks(QLineSeries *line)
+{
+    QChart *chart = Chart2->chart();
+    auto *marks = new QScatterSeries;
+    marks->setObjectName(line->objectName() + QStringLiteral("Marks"));
+    marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    marks->setMarkerSize(DayMarkerSize);
+    marks->setColor(line->color());
+    marks->setBorderColor(line->color());
+    chart->addSeries(marks);
+    for (QAbstractAxis *axis : line->attachedAxes())
+        marks->attachAxis(axis);
+    for (QLegendMarker *marker : chart->legend()->markers(marks))
+        marker->setVisible(false);
+    connect(line, &QLineSeries::visibleChanged, marks,
+            [line, marks] { marks->setVisible(line->isVisible()); });
+    return marks;
 }
 
 void ActivityCharts::PlotReadings(const ActivityTallies &t)
 {
+    // New tallies are shown whole; a reset gesture afterwards goes back to
+    // them, not to the ranges of the tallies before.
+    for (QChartView *v : {Chart4, Chart2})
+        v->chart()->zoomReset();
     plotDayOfWeek(t);
     plotHourOfDay(t);
     plotDayByDay(t);
@@ -235,6 +286,9 @@ void ActivityCharts::plotDayByDay(const ActivityTallies &t)
     dayCheck->replace(points(t.checksPerDay));
     dayFound->replace(points(t.foundPerDay));
     dayDeleted->replace(points(t.deletedPerDay));
+    for (const auto &[line, marks] : {std::pair{dayCheck, dayCheckMarks}, std::pair{dayFound, dayFoundMarks},
+                                      std::pair{dayDeleted, dayDeletedMarks}})
+        marks->replace(line->points());
     auto *dates = qobject_cast<QDateTimeAxis *>(Chart2->chart()->axes(Qt::Horizontal).first());
     if (!first.isValid())
         first = last = QDate::currentDate();

@@ -9,8 +9,12 @@ namespace {
 
 const QStringList CheckHeadings = {"Date", "Time", "Server", "Mailbox", "# Mail"};
 const QStringList DeletionHeadings = {"Date", "Time", "Server", "Mailbox", "Size", "Sender", "Domain"};
-const QList<int> CheckWidths = {77, 78, 211, 176, 58};
-const QList<int> DeletionWidths = {65, 59, 91, 73, 50, 138, 131};
+// Date, time and the number keep the width of their texts; the names
+// (server, mailbox, sender, domain) share the rest of the table's width.
+bool sharesTheWidth(int column)
+{
+    return column != 0 && column != 1 && column != ActivityTableModel::NumberColumn;
+}
 
 } // namespace
 
@@ -84,10 +88,10 @@ QTableView *ActivityTableModel::makeView(const char *name, ActivityTableModel *m
     view->sortByColumn(-1, Qt::AscendingOrder); // file order until a heading is clicked
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const QList<int> &widths = model->columnCount() == 5 ? CheckWidths : DeletionWidths;
-    for (int c = 0; c < widths.size(); ++c)
-        view->setColumnWidth(c, widths.at(c));
+    QHeaderView *header = view->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c)
+        header->setSectionResizeMode(c, sharesTheWidth(c) ? QHeaderView::Stretch
+                                                          : QHeaderView::ResizeToContents);
     return view;
 }
 

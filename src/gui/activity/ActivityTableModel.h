@@ -30,7 +30,7 @@ public:
     // The fifth column ("# Mail", "Size") is right-aligned and sorts as a number.
     static constexpr int NumberColumn = 4;
 
-    // A read-only, sortable view with the table's column widths.
+    // A read-only, sortable view whose columns fill its width.
     static QTableView *makeView(const char *name, ActivityTableModel *model, QWidget *parent);
 
 private:

@@ -19,6 +19,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -96,6 +97,11 @@ TfrmChart::TfrmChart(LogRecords records, QWidget *parent, std::function<QDateTim
     PageControl1->addTab(grDel, QStringLiteral("Spam Deleted"));
     layout->addWidget(PageControl1, 1);
     layout->addWidget(makeBottomPanel());
+    // Every tab shows its whole title at the first size; the style's scroll
+    // arrows would hide the last ones.
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(width(), PageControl1->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8),
+           height());
     pnlHints = qobject_cast<QFrame *>(makeHints());
 
     cbMailbox->addItem(QStringLiteral("All mailboxes"));

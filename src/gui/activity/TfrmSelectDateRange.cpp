@@ -51,7 +51,10 @@ TfrmSelectDateRange::TfrmSelectDateRange(QWidget *parent) : QDialog(parent)
     edMonths = spin("edMonths", 12);
     edDays = spin("edDays", 365);
     rbBetween->setChecked(true);
-    connect(dtStart, &QDateEdit::editingFinished, this, &TfrmSelectDateRange::dtStartExit);
+    // The range is checked as the dates change, so the reason OK is off
+    // shows while the user still has the dates in view.
+    connect(dtStart, &QDateEdit::dateChanged, this, &TfrmSelectDateRange::dtStartExit);
+    connect(dtEnd, &QDateEdit::dateChanged, this, &TfrmSelectDateRange::dtStartExit);
 
     auto *grid = new QGridLayout;
     grid->addWidget(rbBetween, 0, 0);
@@ -65,10 +68,20 @@ TfrmSelectDateRange::TfrmSelectDateRange(QWidget *parent) : QDialog(parent)
     grid->addWidget(edDays, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("days")), 2, 2);
     layout->addLayout(grid);
+    lblRangeError = new QLabel(this);
+    lblRangeError->setObjectName(QStringLiteral("lblRangeError"));
+    lblRangeError->setStyleSheet(QStringLiteral("color: red"));
+    lblRangeError->setWordWrap(true);
+    lblRangeError->hide();
+    layout->addWidget(lblRangeError);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    btOK = buttons->button(QDialogButtonBox::Ok);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!rangeIsValid())
+            return;
         computeStartEnd();
         accept();
     });
@@ -97,20 +110,35 @@ void TfrmSelectDateRange::choiceClicked()
     dtEnd->setEnabled(rbBetween->isChecked());
     edMonths->setEnabled(rbMonths->isChecked());
     edDays->setEnabled(rbDays->isChecked());
+    dtStartExit();
     computeStartEnd();
+}
+
+bool TfrmSelectDateRange::rangeIsValid() const
+{
+    return !rbBetween->isChecked() || dtStart->date() <= dtEnd->date();
 }
 
 void TfrmSelectDateRange::dtStartExit()
 {
-    if (dtStart->date() > dtEnd->date())
-        dtEnd->setDate(dtStart->date());
+    // A start after the end is refused, not turned into some other range
+    // behind the user's back: the dates stay as typed until one is mended.
+    const bool valid = rangeIsValid();
+    if (!valid) {
+        const QString format = DateText::shortDateFormat();
+        lblRangeError->setText(
+            QStringLiteral("The start date (%1) is after the end date (%2). Choose a start "
+                           "date on or before the end date.")
+                .arg(QLocale().toString(dtStart->date(), format), QLocale().toString(dtEnd->date(), format)));
+    }
+    lblRangeError->setVisible(!valid);
+    btOK->setEnabled(valid);
 }
 
 void TfrmSelectDateRange::computeStartEnd(const QDate &today)
 {
     const QTime midnight(0, 0);
     if (rbBetween->isChecked()) {
-        dtStartExit();
         m_start = QDateTime(dtStart->date(), midnight);
         m_end = QDateTime(dtEnd->date(), midnight);
     } else if (rbMonths->isChecked()) {

@@ -4,6 +4,8 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLabel;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -18,6 +20,9 @@ public:
     void setRange(const QDateTime &start, const QDateTime &end);
     // Turns the checked choice into start and end, counted back from today.
     void computeStartEnd(const QDate &today = QDate::currentDate());
+    // False while "between" has a start after its end: OK is off then and
+    // lblRangeError says why.
+    bool rangeIsValid() const;
     QDateTime start() const { return m_start; }
     QDateTime end() const { return m_end; }
 
@@ -28,6 +33,8 @@ public:
     QDateEdit *dtEnd;
     QSpinBox *edMonths;
     QSpinBox *edDays;
+    QLabel *lblRangeError;
+    QPushButton *btOK;
 
 protected:
     void showEvent(QShowEvent *event) override;

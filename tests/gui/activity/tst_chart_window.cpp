@@ -1,6 +1,7 @@
 #include "activity/ActivityLogReader.h"
 #include "core/RecordingMessages.h"
 #include "gui/activity/ActivityCharts.h"
+#include "gui/activity/ChartGesture.h"
 #include "gui/activity/TfrmChart.h"
 #include "gui/activity/TfrmChartMain.h"
 #include "gui/activity/TfrmSelectDateRange.h"
@@ -9,22 +10,33 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScatterSeries>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+Q_DECLARE_METATYPE(ChartGesture::Action)
 
 namespace {
 
@@ -69,6 +81,39 @@ std::unique_ptr<TfrmChart> chartOf(const QByteArray &log)
 {
     return std::make_unique<TfrmChart>(read(log), nullptr, [] { return Now; });
 }
+
+// The values at the plot's lower left and upper right corners: what part of
+// the data a chart shows.
+struct Shown
+{
+    QPointF low, high;
+};
+Shown shown(QChartView *view)
+{
+    QChart *c = view->chart();
+    QAbstractSeries *series = c->series().first();
+    const QRectF plot = c->plotArea();
+    return {c->mapToValue(plot.bottomLeft(), series), c->mapToValue(plot.topRight(), series)};
+}
+// Equal within a pixel's worth of the whole chart's span.
+bool sameShown(const Shown &a, const Shown &b, const Shown &whole)
+{
+    const qreal dx = (whole.high.x() - whole.low.x()) / 200;
+    const qreal dy = (whole.high.y() - whole.low.y()) / 200;
+    return qAbs(a.low.x() - b.low.x()) <= dx && qAbs(a.high.x() - b.high.x()) <= dx &&
+           qAbs(a.low.y() - b.low.y()) <= dy && qAbs(a.high.y() - b.high.y()) <= dy;
+}
+QByteArray describe(const Shown &s)
+{
+    return QByteArray::number(s.low.x(), 'f', 1) + "," + QByteArray::number(s.low.y(), 'f', 2) + " .. " +
+           QByteArray::number(s.high.x(), 'f', 1) + "," + QByteArray::number(s.high.y(), 'f', 2);
+}
+
+#define COMPARE_SHOWN(actual, expected)                                                                      \
+    do {                                                                                                     \
+        const QByteArray difference = compareShown(actual, expected);                                        \
+        QVERIFY2(difference.isEmpty(), difference.constData());                                              \
+    } while (false)
 
 QList<qreal> values(QBarSet *set)
 {
@@ -127,7 +172,6 @@ private Q_SLOTS:
         QCOMPARE(chart->grHits->model()->rowCount(), 2);
         QCOMPARE(chart->grDel->model()->rowCount(), 78);
         QCOMPARE(chart->grDel->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Size"));
-        QCOMPARE(chart->grHits->columnWidth(2), 211);
     }
 
     void emptyLogShowsZerosAndOneEmptyRow()
@@ -176,13 +220,254 @@ private Q_SLOTS:
 
         range->rbBetween->setChecked(true);
         range->dtStart->setDate(QDate(2003, 3, 19));
-        range->dtEnd->setDate(QDate(2003, 3, 1));
+        range->dtEnd->setDate(QDate(2003, 3, 19));
         range->computeStartEnd();
-        QCOMPARE(range->end().date(), QDate(2003, 3, 19)); // a later start moves the end on
         chart->setRange(range->start(), range->end());
         QCOMPARE(chart->grHits->model()->rowCount(), 1);
         QCOMPARE(chart->grHits->model()->index(0, 3).data().toString(), QStringLiteral("bob"));
         QCOMPARE(chart->lblTitle->text(), QStringLiteral("All mailboxes from 3/19/2003 thru 3/19/2003"));
+    }
+
+    void aStartAfterTheEndIsRefusedWithItsReason()
+    {
+        auto chart = chartOf(sampleLog());
+        TfrmSelectDateRange *range = chart->dateRangeDialog();
+        range->setRange(QDateTime(QDate(2003, 3, 1), QTime(0, 0)),
+                        QDateTime(QDate(2003, 3, 19), QTime(0, 0)));
+        range->show();
+        QVERIFY(range->btOK->isEnabled());
+        QVERIFY(!range->lblRangeError->isVisible());
+
+        range->dtStart->setDate(QDate(2003, 3, 20));
+        QVERIFY(!range->btOK->isEnabled());
+        QVERIFY(range->lblRangeError->isVisible());
+        QCOMPARE(
+            range->lblRangeError->text(),
+            QStringLiteral("The start date (3/20/2003) is after the end date (3/19/2003). Choose a start "
+                           "date on or before the end date."));
+        // Enter does not take the range, and neither date is changed.
+        QTest::keyClick(range, Qt::Key_Return);
+        QVERIFY(range->isVisible());
+        QCOMPARE(range->dtStart->date(), QDate(2003, 3, 20));
+        QCOMPARE(range->dtEnd->date(), QDate(2003, 3, 19));
+        // The other choices do not use the dates.
+        range->rbDays->click();
+        QVERIFY(range->btOK->isEnabled());
+        QVERIFY(!range->lblRangeError->isVisible());
+        range->rbBetween->click();
+        QVERIFY(!range->btOK->isEnabled());
+
+        range->dtEnd->setDate(QDate(2003, 3, 20));
+        QVERIFY(range->btOK->isEnabled());
+        QVERIFY(!range->lblRangeError->isVisible());
+        range->btOK->click();
+        QCOMPARE(range->result(), int(QDialog::Accepted));
+        QCOMPARE(range->start(), QDateTime(QDate(2003, 3, 20), QTime(0, 0)));
+        QCOMPARE(range->end(), QDateTime(QDate(2003, 3, 20), QTime(0, 0)));
+    }
+
+    void everyTabAndColumnShowsAtTheFirstSize()
+    {
+        auto chart = chartOf(sampleLog());
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QTabBar *tabs = chart->PageControl1->tabBar();
+        QVERIFY2(tabs->sizeHint().width() <= tabs->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(tabs->sizeHint().width()).arg(tabs->width())));
+        for (QTableView *table : {chart->grHits, chart->grDel}) {
+            chart->PageControl1->setCurrentWidget(table);
+            QTRY_VERIFY(table->isVisible());
+            const QHeaderView *header = table->horizontalHeader();
+            const auto *view = static_cast<const QAbstractItemView *>(table);
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                total += header->sectionSize(c);
+                QVERIFY2(header->sectionSize(c) >= view->sizeHintForColumn(c),
+                         qPrintable(table->objectName() + QStringLiteral(" column %1").arg(c)));
+            }
+            // The columns take the whole width: none is cut while room is empty.
+            QCOMPARE(total, table->viewport()->width());
+        }
+    }
+
+    void countAxesStepInWholeNumbers_data()
+    {
+        QTest::addColumn<qreal>("max");
+        QTest::addColumn<qint64>("top");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("nothing counted") << 0.0 << qint64(1) << qint64(1);
+        QTest::newRow("one") << 1.0 << qint64(1) << qint64(1);
+        QTest::newRow("one and room for its label") << 1.1 << qint64(2) << qint64(1);
+        QTest::newRow("ten steps of one") << 10.0 << qint64(10) << qint64(1);
+        QTest::newRow("eleven: steps of two") << 11.0 << qint64(12) << qint64(2);
+        QTest::newRow("seventy-eight") << 78.0 << qint64(80) << qint64(10);
+        QTest::newRow("just past a hundred") << 101.0 << qint64(120) << qint64(20);
+        QTest::newRow("thousands") << 4567.0 << qint64(5000) << qint64(500);
+    }
+    void countAxesStepInWholeNumbers()
+    {
+        QFETCH(qreal, max);
+        QFETCH(qint64, top);
+        QFETCH(qint64, step);
+        const FrequencyScale scale = FrequencyScale::upTo(max);
+        QCOMPARE(scale.top, top);
+        QCOMPARE(scale.step, step);
+    }
+
+    void aSingleCountGivesWholeTicks()
+    {
+        auto chart = chartOf(check(1, "ann") + deletion("a@b.example", "ann"));
+        ActivityCharts &c = chart->charts();
+        const auto valueAxis = [](QAbstractSeries *series) {
+            for (QAbstractAxis *axis : series->attachedAxes())
+                if (auto *values = qobject_cast<QValueAxis *>(axis))
+                    return values;
+            return static_cast<QValueAxis *>(nullptr);
+        };
+        for (QAbstractSeries *series :
+             QList<QAbstractSeries *>{c.weekBars, c.se48check, c.dayCheck, c.senderBars}) {
+            QValueAxis *axis = valueAxis(series);
+            QVERIFY(axis);
+            QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+            QCOMPARE(axis->tickAnchor(), 0.0);
+            QCOMPARE(axis->tickInterval(), 1.0);
+            QCOMPARE(axis->min(), 0.0);
+        }
+        QCOMPARE(valueAxis(c.dayCheck)->max(), 1.0);
+        QCOMPARE(valueAxis(c.senderBars)->max(), 2.0); // room for the bar's count
+    }
+
+    void everyDayHasAVisibleMark()
+    {
+        auto chart = chartOf(check(5, "ann") + check(4, "bob", "Fri 3/21/2003 10:40") +
+                             deletion("a@b.example", "ann"));
+        ActivityCharts &c = chart->charts();
+        QCOMPARE(c.dayCheckMarks->points(), c.dayCheck->points());
+        QCOMPARE(c.dayCheckMarks->count(), 2);
+        QCOMPARE(c.dayDeletedMarks->count(), 1); // a day alone, with no line to it
+        QCOMPARE(c.dayFoundMarks->count(), 2);
+        for (QScatterSeries *marks : {c.dayCheckMarks, c.dayDeletedMarks, c.dayFoundMarks}) {
+            QVERIFY(marks->markerSize() >= 6);
+            QCOMPARE(marks->markerShape(), QScatterSeries::MarkerShapeCircle);
+        }
+        QCOMPARE(c.dayDeletedMarks->color(), c.dayDeleted->color());
+        // The marks go with their line's check box; the legend names the line only.
+        chart->cbDel->setChecked(false);
+        QVERIFY(!c.dayDeletedMarks->isVisible());
+        chart->cbDel->setChecked(true);
+        QVERIFY(c.dayDeletedMarks->isVisible());
+        QCOMPARE(c.Chart2->chart()->legend()->markers(c.dayDeletedMarks).constFirst()->isVisible(), false);
+    }
+
+    void dragDirectionsDecideTheGesture_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QPointF>("to"); // from (100, 100)
+        QTest::addColumn<ChartGesture::Action>("action");
+        using A = ChartGesture::Action;
+        QTest::newRow("left, upper left to lower right") << Qt::LeftButton << QPointF(160, 140) << A::Zoom;
+        QTest::newRow("left, lower right to upper left") << Qt::LeftButton << QPointF(40, 60) << A::Reset;
+        QTest::newRow("left, a short way up and left") << Qt::LeftButton << QPointF(94, 99) << A::Reset;
+        QTest::newRow("left, down and to the left") << Qt::LeftButton << QPointF(40, 160) << A::None;
+        QTest::newRow("left, up and to the right") << Qt::LeftButton << QPointF(160, 40) << A::None;
+        QTest::newRow("left, a rectangle too flat to zoom") << Qt::LeftButton << QPointF(160, 103) << A::None;
+        QTest::newRow("left, a click that moved") << Qt::LeftButton << QPointF(103, 97) << A::None;
+        QTest::newRow("right, any way") << Qt::RightButton << QPointF(40, 130) << A::Pan;
+        QTest::newRow("right, a click") << Qt::RightButton << QPointF(101, 102) << A::None;
+        QTest::newRow("middle") << Qt::MiddleButton << QPointF(160, 140) << A::None;
+    }
+    void dragDirectionsDecideTheGesture()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QPointF, to);
+        QFETCH(ChartGesture::Action, action);
+        QCOMPARE(ChartGesture::forDrag(button, QPointF(100, 100), to), action);
+    }
+
+    void theMouseZoomsResetsAndMovesTheGraph_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("Hour of day") << int(TfrmChart::HourOfDay) << "Chart4";
+        QTest::newRow("Day by day") << int(TfrmChart::DayByDay) << "Chart2";
+    }
+    void theMouseZoomsResetsAndMovesTheGraph()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, view);
+        auto chart = chartOf(sampleLog());
+        chart->show();
+        chart->PageControl1->setCurrentIndex(page);
+        auto *v = chart->findChild<QChartView *>(view);
+        QVERIFY(v);
+        QTRY_VERIFY(v->isVisible() && v->chart()->plotArea().width() > 200);
+        const QRectF plot = v->chart()->plotArea();
+        const auto at = [&plot](qreal fx, qreal fy) {
+            return QPoint(qRound(plot.left() + fx * plot.width()), qRound(plot.top() + fy * plot.height()));
+        };
+        const auto valueAt = [v](const QPoint &p) {
+            return v->chart()->mapToValue(p, v->chart()->series().first());
+        };
+        QWidget *area = v->viewport();
+        const auto drag = [area](Qt::MouseButton button, const QPoint &from, const QPoint &to) {
+            QTest::mousePress(area, button, {}, from);
+            QTest::mouseMove(area, (from + to) / 2);
+            QTest::mouseMove(area, to);
+            QTest::mouseRelease(area, button, {}, to);
+        };
+        const auto wheel = [area](const QPoint &at, int delta) {
+            QWheelEvent event(at, area->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area, &event);
+        };
+        const Shown whole = shown(v);
+        const auto compareShown = [&whole](const Shown &actual, const Shown &expected) {
+            return sameShown(actual, expected, whole) ? QByteArray()
+                                                      : describe(actual) + " is not " + describe(expected);
+        };
+
+        // A click, and a left drag down to the left, change nothing.
+        drag(Qt::LeftButton, at(0.5, 0.5), at(0.5, 0.5) + QPoint(2, 2));
+        COMPARE_SHOWN(shown(v), whole);
+        drag(Qt::LeftButton, at(0.6, 0.2), at(0.3, 0.7));
+        COMPARE_SHOWN(shown(v), whole);
+
+        // Upper left to lower right: the rectangle fills the plot.
+        const Shown picked{valueAt(at(0.25, 0.75)), valueAt(at(0.75, 0.25))};
+        drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
+        const Shown zoomed = shown(v);
+        COMPARE_SHOWN(zoomed, picked);
+
+        // A right drag to the right and down moves the graph with the
+        // pointer: earlier and higher values come into view, the span stays.
+        drag(Qt::RightButton, at(0.5, 0.5), at(0.5, 0.5) + QPoint(40, 30));
+        const Shown moved = shown(v);
+        QVERIFY2(moved.low.x() < zoomed.low.x() && moved.low.y() > zoomed.low.y(),
+                 describe(moved).constData());
+        QVERIFY(qAbs((moved.high.x() - moved.low.x()) - (zoomed.high.x() - zoomed.low.x())) <
+                (whole.high.x() - whole.low.x()) / 200);
+
+        // Lower right to upper left: the whole chart again.
+        drag(Qt::LeftButton, at(0.75, 0.75), at(0.25, 0.25));
+        COMPARE_SHOWN(shown(v), whole);
+
+        // The wheel zooms in away from the user, out towards the user,
+        // keeping the value under the pointer in place.
+        const QPoint pointer = at(0.3, 0.6);
+        const QPointF under = valueAt(pointer);
+        wheel(pointer, 120);
+        const Shown in = shown(v);
+        QVERIFY((in.high.x() - in.low.x()) < (whole.high.x() - whole.low.x()) * 0.85);
+        QVERIFY(qAbs(valueAt(pointer).x() - under.x()) < (whole.high.x() - whole.low.x()) / 100);
+        wheel(pointer, -120);
+        COMPARE_SHOWN(shown(v), whole);
+
+        // A redraw shows the new tallies whole, and a reset stays there.
+        drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
+        QTest::mouseClick(chart->btPlot, Qt::LeftButton);
+        COMPARE_SHOWN(shown(v), whole);
+        drag(Qt::LeftButton, at(0.75, 0.75), at(0.25, 0.25));
+        COMPARE_SHOWN(shown(v), whole);
     }
 
     void sizeSortsAsANumber()
