@@ -1,5 +1,6 @@
 #include "GuiMessages.h"
 #include "HelpSystem.h"
+#include "HelpViewer.h"
 #include "TfrmWhichMailbox.h"
 #include "ViewHeaderUi.h"
 #include "core/DataFolder.h"
@@ -14,6 +15,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void inputBoxShowsItsQuestionAndReturnsTheText();
     void boxesOpenAboveTheModalDialogThatRaisedThem_data();
     void boxesOpenAboveTheModalDialogThatRaisedThem();
+    void helpAskedForInAModalDialogIsThatDialogsWindow();
 };
 
 void TestGuiMessages::boxesShowTheirTextAndAnswer_data()
@@ -196,6 +199,36 @@ void TestGuiMessages::boxesOpenAboveTheModalDialogThatRaisedThem()
     dialog->exec();
     QVERIFY(boxSeen);
     QCOMPARE(boxParent, dialog.get());
+}
+
+void TestGuiMessages::helpAskedForInAModalDialogIsThatDialogsWindow()
+{
+    HelpSystem::setHelpFolder(QStringLiteral(VEXILO_SOURCE_DIR "/resources/help"));
+    const auto unset = qScopeGuard([] { HelpSystem::setHelpFolder({}); });
+    QWidget main;
+    main.show();
+    GuiMessages messages(&main);
+    HelpSystem help(messages);
+    // A dialog that stays on top, as the general settings do.
+    QDialog dialog(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QWindow *transientParent = nullptr;
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        QVERIFY(help.showTopic(QStringLiteral("General_Settings")));
+        parent = help.viewer()->parentWidget();
+        // What the window manager keeps above the dialog.
+        transientParent = help.viewer()->windowHandle()->transientParent();
+        dialog.reject();
+    });
+    dialog.exec();
+    QCOMPARE(parent, &dialog);
+    QVERIFY(transientParent);
+    QCOMPARE(transientParent, dialog.windowHandle());
+
+    // From the main window it is the program's own window again.
+    QVERIFY(help.showTopic(QStringLiteral("General_Settings")));
+    QCOMPARE(help.viewer()->parentWidget(), nullptr);
+    QCOMPARE(help.viewer()->windowType(), Qt::Window);
 }
 
 QTEST_MAIN(TestGuiMessages)

@@ -95,12 +95,17 @@ bool HelpSystem::showTopic(const QString &topic)
         m_viewer = new HelpViewer;
     // A modal dialog blocks every window but its own: help asked for while
     // one is open becomes that dialog's window, so it can be read, scrolled
-    // and closed, and stands in front of the dialog.
+    // and closed, and stands in front of the dialog. Only a window of the
+    // dialog kind is the dialog's for the window manager too (a plain child
+    // window went under the general settings, which stay on top).
     QWidget *owner = QApplication::activeModalWidget();
     if (owner == m_viewer)
         owner = m_viewer->parentWidget();
-    if (m_viewer->parentWidget() != owner)
-        m_viewer->setParent(owner, Qt::Window);
+    if (m_viewer->parentWidget() != owner) {
+        const Qt::WindowFlags ownWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        m_viewer->setParent(owner, owner ? ownWindow : Qt::WindowFlags(Qt::Window));
+    }
     if (!m_viewer->showPage(file, topic.section(QLatin1Char('#'), 1))) {
         m_messages.error(QStringLiteral("Unable to open help file - ") + QDir::toNativeSeparators(file) +
                          QLatin1Char('.'));
