@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/file.h>
+
 ActivityLog::ActivityLog(Messages &messages) : m_messages(messages) {}
 
 QString ActivityLog::field(const QString &text)
@@ -39,6 +42,10 @@ bool ActivityLog::OpenLogFile()
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         m_open = false;
         return false;
+    }
+    // Another Vexilo may log at the same time: what one writes between open
+    // and close stays together. The lock goes with the file's close.
+    while (::flock(m_file.handle(), LOCK_EX) != 0 && errno == EINTR) {
     }
     return true;
 }

@@ -113,6 +113,7 @@ void TRuleTable::writeHits()
         if (!m_pendingHits[size_t(row)])
             continue;
         const QString text = hitsText(row);
+        m_unsavedHits[ruleKey(row)] += m_pendingHits[size_t(row)];
         QStringList &cells = m_cells[row];
         if (cells.size() <= col)
             cells.resize(cols());
@@ -315,6 +316,59 @@ void TRuleTable::SetGridHeadings()
     const int count = m_kind == Except ? 5 : 6;
     for (int c = 0; c < cols(); ++c)
         setCell(0, c, c < count ? QString::fromLatin1(headings[c]) : QString());
+}
+
+QString TRuleTable::ruleKey(const QStringList &cells, int hitsColumn)
+{
+    QString key;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (c != hitsColumn)
+            key += cells.at(c);
+        key += QChar(0x1f);
+    }
+    // Trailing empty cells do not make another rule.
+    while (key.endsWith(QChar(0x1f)))
+        key.chop(1);
+    return key;
+}
+
+QString TRuleTable::ruleKey(int row) const
+{
+    return ruleKey(m_cells.value(row), hitsColumn());
+}
+
+QHash<QString, qint64> TRuleTable::takeUnsavedHits()
+{
+    writeHits();
+    return std::exchange(m_unsavedHits, {});
+}
+
+void TRuleTable::restoreUnsavedHits(const QHash<QString, qint64> &hits)
+{
+    for (auto it = hits.cbegin(); it != hits.cend(); ++it)
+        m_unsavedHits[it.key()] += it.value();
+}
+
+QList<QStringList> TRuleTable::ruleRows() const
+{
+    QList<QStringList> out;
+    out.reserve(rows() - 1);
+    for (int r = 1; r < rows(); ++r)
+        out << rowCells(r);
+    return out;
+}
+
+void TRuleTable::setRuleRows(const QList<QStringList> &rows)
+{
+    writeHits();
+    beginResetModel();
+    m_cells.resize(1);
+    m_cells << rows;
+    if (m_cells.size() < 2)
+        m_cells.resize(2);
+    m_pictures = QList<int>(m_cells.size(), -1);
+    endResetModel();
+    touchRules();
 }
 
 TRuleTable::LoadResult TRuleTable::readFile(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -103,6 +104,21 @@ public:
     // Row 0's headings.
     void SetGridHeadings();
 
+    // What identifies a rule row when two programs' copies of a table are
+    // put together: every cell but the hit count.
+    QString ruleKey(int row) const;
+    static QString ruleKey(const QStringList &cells, int hitsColumn);
+    // The hits counted since they were last taken, by rule key: a save adds
+    // them onto the file as it is now, so counts made by another program
+    // meanwhile stay. Taking them empties the tally.
+    QHash<QString, qint64> takeUnsavedHits();
+    // Gives back hits taken for a save that did not happen.
+    void restoreUnsavedHits(const QHash<QString, qint64> &hits);
+    // The rule rows (row 1 down), each with cols() cells.
+    QList<QStringList> ruleRows() const;
+    // Replaces the rule rows, keeping the headings and column widths.
+    void setRuleRows(const QList<QStringList> &rows);
+
     // Changes with every edit except hit counts, so compiled forms of the rules
     // know when to rebuild.
     quint64 ruleVersion() const { return m_ruleVersion; }
@@ -144,7 +160,8 @@ private:
     QList<int> m_widths;
     QList<int> m_pictures;
     quint64 m_ruleVersion = 0;
-    std::vector<qint64> m_pendingHits; // by row; empty when there are none
+    std::vector<qint64> m_pendingHits;    // by row; empty when there are none
+    QHash<QString, qint64> m_unsavedHits; // by rule key, since the last save
     bool m_writeQueued = false;
     mutable quint64 m_whatVersion = ~quint64(0);
     mutable int m_firstWithoutWhat = 0;

@@ -99,6 +99,10 @@ void TSpamOptions::write(IniFile &ini) const
     writeText(ini, "Ascii", "Num", asciiCount);
     writeText(ini, "Ascii", "Range", QString::number(asciiRange));
     writeBool(ini, "WhiteList", "QOnly", whiteOnly);
+    writeBool(ini, "Learn", "QMonitor", learnOn);
+    writeText(ini, "Learn", "Question", QString::number(learnQuestion));
+    writeBool(ini, "Learn", "QDelete", learnDeleteOn);
+    writeText(ini, "Learn", "Delete", QString::number(learnDelete));
 }
 
 void TSpamOptions::bumpUnknown()
@@ -109,4 +113,33 @@ void TSpamOptions::bumpUnknown()
 void TSpamOptions::bumpNonAscii()
 {
     asciiCount = bumped(asciiCount);
+}
+
+TSpamOptions TSpamOptions::merged(const TSpamOptions &base, const TSpamOptions &mine,
+                                  const TSpamOptions &theirs)
+{
+    TSpamOptions out = theirs;
+    const auto take = [&](auto TSpamOptions::*field) {
+        if (mine.*field != base.*field)
+            out.*field = mine.*field;
+    };
+    take(&TSpamOptions::smallerOn);
+    take(&TSpamOptions::smallerNum);
+    take(&TSpamOptions::smallerCheck);
+    take(&TSpamOptions::largerOn);
+    take(&TSpamOptions::largerNum);
+    take(&TSpamOptions::largerCheck);
+    take(&TSpamOptions::knownMonitor);
+    take(&TSpamOptions::validDomains);
+    take(&TSpamOptions::unknownCheck);
+    take(&TSpamOptions::dnsServer);
+    take(&TSpamOptions::asciiMonitor);
+    take(&TSpamOptions::asciiQuestion);
+    take(&TSpamOptions::asciiRange);
+    take(&TSpamOptions::whiteOnly);
+    take(&TSpamOptions::learnOn);
+    take(&TSpamOptions::learnQuestion);
+    take(&TSpamOptions::learnDeleteOn);
+    take(&TSpamOptions::learnDelete);
+    return out;
 }

@@ -5,7 +5,8 @@
 class IniFile;
 
 // The spam options kept in "vexilo.ini". Member names follow the keys;
-// comments name the section.
+// comments name the section. A new option also goes into read(), write()
+// and merged().
 struct TSpamOptions
 {
     // [Smaller]
@@ -45,6 +46,11 @@ struct TSpamOptions
     // One more detection; a counter that is not a number counts as 0.
     void bumpUnknown();
     void bumpNonAscii();
+
+    // theirs with every option mine changed from base set as in mine; the two
+    // counters are theirs (they are added up by the caller).
+    static TSpamOptions merged(const TSpamOptions &base, const TSpamOptions &mine,
+                               const TSpamOptions &theirs);
 
     bool operator==(const TSpamOptions &) const = default;
 };

@@ -96,6 +96,10 @@ int wrongUsage(QTextStream &err, const QString &problem)
 
 namespace {
 
+// What checkMailbox returns when another program screens the mailbox: it was
+// passed by, which fails a check of that one mailbox but not a visit of all.
+constexpr int Skipped = -1;
+
 // Checks mailbox n (0: the preferred one), prints its list and, with
 // `remove`, deletes its marked messages and prints the new list.
 int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions &options,
@@ -163,6 +167,11 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
         ClassifyCommand::reportLearnerError(classifier, err);
     };
 
+    bool skipped = false;
+    QObject::connect(&controller, &MailboxController::mailboxBusy, &loop, [&](int, const QString &note) {
+        skipped = true;
+        err << note << '\n';
+    });
     bool ok = false;
     QObject::connect(&controller, &MailboxController::checkFinished, &loop, [&](bool success) {
         ok = success;
@@ -171,6 +180,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     controller.btListClick();
     if (controller.isBusy())
         loop.exec();
+    if (skipped) {
+        SettingsStore::setFailureHandler({});
+        return Skipped;
+    }
     printList();
     bool failed = !ok || !messages.texts.isEmpty();
     flushMessages();
@@ -192,6 +205,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     controller.btDeleteClick();
     if (state.deleting || controller.isBusy())
         loop.exec();
+    if (skipped) {
+        SettingsStore::setFailureHandler({});
+        return Skipped;
+    }
     if (!announced && ok)
         out << "There were 0 messages deleted\n";
     else if (announced)
@@ -237,8 +254,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     MailboxAccounts accounts;
     accounts.readServerSettings(store, options);
 
-    if (!all)
-        return checkMailbox(folder, store, options, accounts, mailbox, explain, remove, out, err);
+    if (!all) {
+        const int status = checkMailbox(folder, store, options, accounts, mailbox, explain, remove, out, err);
+        return status == Skipped ? 1 : status;
+    }
 
     // Every ticked mailbox in turn, as the automatic check visits them; one
     // that fails does not stop the others.
@@ -249,7 +268,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
             continue;
         QString mailboxOut, mailboxErr;
         QTextStream o(&mailboxOut), e(&mailboxErr);
-        if (checkMailbox(folder, store, options, accounts, n, explain, remove, o, e) != 0)
+        if (const int result = checkMailbox(folder, store, options, accounts, n, explain, remove, o, e);
+            result != 0 && result != Skipped)
             status = 1;
         o.flush();
         e.flush();

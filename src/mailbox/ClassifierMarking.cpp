@@ -49,7 +49,7 @@ void ClassifierMarking::explain(int row, std::function<void(const QStringList &l
 
 void ClassifierMarking::saveRuleTables()
 {
-    const QString error = m_settings.Savesettings();
+    const QString error = m_settings.synchronize();
     if (!error.isEmpty())
         m_messages.error(error);
 }

@@ -24,6 +24,7 @@ public:
     void cancel() override;
     void explain(int row, std::function<void(const QStringList &lines)> done) override;
     void saveRuleTables() override;
+    void refreshRuleTables() override { saveRuleTables(); }
 
 private:
     Classifier &m_classifier;

@@ -5,6 +5,7 @@
 #include "ProgressTitles.h"
 #include "UserDecisions.h"
 #include "activity/ActivityLog.h"
+#include "core/FileLock.h"
 #include "core/Messages.h"
 #include "core/Text.h"
 #include "mail/MessageList.h"
@@ -62,6 +63,27 @@ MailboxController::MailboxController(const Parts &parts, QObject *parent)
     connect(pop3, &Pop3Port::finished, this, &MailboxController::onFinished);
 }
 
+MailboxController::~MailboxController() = default;
+
+bool MailboxController::claimMailbox(int n)
+{
+    const QString folder = m_p.options.dataFolder();
+    if (folder.isEmpty())
+        return true;
+    auto lock = std::make_unique<FileLock>(FileLock::mailboxLock(folder, n), FileLock::Mode::Try);
+    if (!lock->isLocked()) {
+        // The other program's visit goes on; this one passes the mailbox by.
+        const QString note = QStringLiteral("Mailbox %1 is being checked by another Vexilo").arg(n);
+        m_p.ui.setStatus(note);
+        if (!automaticMode() && !hiddenUnattended())
+            m_p.messages.information(note);
+        Q_EMIT mailboxBusy(n, note);
+        return false;
+    }
+    m_mailboxLock = std::move(lock);
+    return true;
+}
+
 bool MailboxController::automaticMode() const
 {
     return m_p.state.treatAsAutomatic || m_p.options.values().automatic;
@@ -114,15 +136,27 @@ void MailboxController::btListClick()
     // ticked mailbox waits: start from that one instead.
     if (!MailboxAccounts::isOffered(m_p.accounts.account(m_p.state.currentMailbox)))
         m_p.state.currentMailbox = m_p.accounts.FirstMailboxChecked();
+    // What the client holds stays the listed rows' account until a check
+    // really starts: a cancelled choice must not leave it on another one.
+    const std::optional<MailboxAccount> before = m_listed ? m_listed : m_loaded;
     loadAccount(m_p.state.currentMailbox);
     m_p.ui.stopAlarm();
+    const auto keepListedAccount = [this, &before] {
+        if (before) {
+            m_p.pop3.setAccount(before->server, before->user, before->password);
+            m_p.pop3.setRequireTls(before->requireTls.value_or(false));
+        }
+        m_loaded = before;
+    };
     if (Text::isBlank(m_p.pop3.user())) {
         m_p.messages.error(QStringLiteral("You need to enter your e-mail username in the settings."));
+        keepListedAccount();
         m_p.ui.openGeneralSettings();
         return;
     }
     if (Text::isBlank(m_p.pop3.server())) {
         m_p.messages.error(QStringLiteral("You need to enter the name of your mail server in the settings."));
+        keepListedAccount();
         m_p.ui.openGeneralSettings();
         return;
     }
@@ -131,13 +165,21 @@ void MailboxController::btListClick()
             m_p.state.currentMailbox = m_p.accounts.FirstMailboxChecked();
         } else {
             const auto choice = m_p.ui.chooseMailbox(m_p.state.currentMailbox);
-            if (!choice)
+            if (!choice) {
+                keepListedAccount();
                 return;
+            }
             m_p.state.currentMailbox = *choice;
         }
         synchronizeIwhich();
         loadAccount(m_p.state.currentMailbox);
     }
+    if (!claimMailbox(m_p.state.currentMailbox)) {
+        keepListedAccount();
+        return;
+    }
+    // Rules another program saved since they were read take part.
+    m_p.marking.refreshRuleTables();
     m_p.pop3.setKeepConnected(m_p.accounts.OnlyOneMailbox());
     m_timerWasRunning = m_p.ui.pauseCheckTimer();
 
@@ -352,6 +394,7 @@ void MailboxController::finishCheck()
     m_p.ui.setCheckFace();
     m_p.ui.restoreCheckTimer(m_timerWasRunning);
     m_job = Job::None;
+    releaseMailbox();
     if (ok)
         learnDecision(UserDecisions::whiteListed(m_p.list), false);
 

@@ -3,10 +3,13 @@
 #include "DeletionCopies.h"
 #include "MainState.h"
 #include "Pop3Port.h"
+#include "core/FileLock.h"
 #include "settings/MailboxAccounts.h"
 
 #include <QList>
 #include <QObject>
+
+#include <memory>
 
 class ActivityLog;
 class GeneralOptions;
@@ -50,6 +53,7 @@ public:
     };
 
     explicit MailboxController(const Parts &parts, QObject *parent = nullptr);
+    ~MailboxController() override;
 
     MainState &state() { return m_p.state; }
     // The keyring a check asks for a password kept there (by default one of
@@ -98,6 +102,8 @@ Q_SIGNALS:
     void deleteFinished(bool ok);
     // The server acknowledged QUIT: the messages are gone.
     void messagesDeleted(int count);
+    // Another program screens mailbox n: the check or deletion did not start.
+    void mailboxBusy(int n, const QString &note);
 
 private:
     enum class Job { None, Check, Delete, Relist };
@@ -127,6 +133,10 @@ private:
     void rememberTls();
     // Trains the learned score; a store failure is shown once per text.
     void learnDecision(const QList<int> &rows, bool spam);
+    // Holds mailbox n for this program while a job screens it; false (and
+    // said) when another program holds it.
+    bool claimMailbox(int n);
+    void releaseMailbox() { m_mailboxLock.reset(); }
 
     Parts m_p;
     std::optional<MailboxAccount> m_loaded; // the account in the client
@@ -149,4 +159,5 @@ private:
     bool m_keyringFailure = false; // the check ended before any login
     QString m_learnError;          // the last store failure shown
     DeletionCopies m_copies;
+    std::unique_ptr<FileLock> m_mailboxLock;
 };

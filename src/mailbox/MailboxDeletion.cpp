@@ -37,6 +37,10 @@ void MailboxController::btDeleteClick()
         endDeleteCommand(true);
         return;
     }
+    if (!claimMailbox(m_listed ? m_listed->number : m_p.state.currentMailbox)) {
+        endDeleteCommand(false);
+        return;
+    }
     // The rows' account, whatever the current mailbox became since.
     if (m_listed)
         m_p.pop3.setAccount(m_listed->server, m_listed->user, m_listed->password);
@@ -81,6 +85,7 @@ void MailboxController::finishDelete()
         // the counter stay as they were; the window goes back to idle so the
         // user can try again.
         m_job = Job::None;
+        releaseMailbox();
         m_p.ui.hideProgress();
         m_p.ui.enableAllButtons();
         m_p.ui.setIdleExit();
@@ -142,6 +147,7 @@ void MailboxController::finishRelist()
 void MailboxController::finishDeleteTail()
 {
     m_job = Job::None;
+    releaseMailbox();
     m_p.ui.enableAllButtons();
     m_p.ui.setIdleExit();
     m_p.ui.setStatus(QStringLiteral("There were %1 messages deleted").arg(m_marked));

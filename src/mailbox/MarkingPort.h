@@ -21,5 +21,10 @@ public:
     // marked; the mark stays as it is.
     virtual void explain(int row, std::function<void(const QStringList &lines)> done) = 0;
     // Stores the rule tables, so the hit counts raised while marking last.
+    // It also takes in what another program saved since they were read, but
+    // never writes or replaces edits the settings dialog holds open.
     virtual void saveRuleTables() = 0;
+    // Before a check marks: the tables as another program may have saved
+    // them meanwhile.
+    virtual void refreshRuleTables() {}
 };

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 QString inFolder(const QString &folder, const QString &name)
@@ -63,6 +65,10 @@ void GeneralOptions::ReadGeneralSettings(const SettingsStore &store)
     if (v.keepDeletedDays < 0 || v.keepDeletedDays > MaxKeepDeletedDays)
         v.keepDeletedDays = Keys::KeepDeletedDays.defaultValue.toInt();
     setValues(v);
+    const LogNaming naming = m_stored.logNaming;
+    m_stored = v;
+    m_stored.logNaming = naming; // read with the accounts
+    m_unsavedCount = 0;
 }
 
 void GeneralOptions::readLogNaming(const SettingsStore &store)
@@ -75,11 +81,14 @@ void GeneralOptions::readLogNaming(const SettingsStore &store)
     if (store.flag(Keys::Month))
         v.logNaming = LogNaming::Month;
     setValues(v);
+    m_stored.logNaming = v.logNaming;
 }
 
-bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
+namespace {
+
+// Every general option but the spam counter, as stored.
+QList<SettingsStore::Entry> entriesOf(const GeneralValues &v)
 {
-    const GeneralValues &v = m_values;
     using S = SettingsStore;
     QList<S::Entry> entries{
         S::flagEntry(Keys::Asis, v.logNaming == LogNaming::AsIs),
@@ -97,14 +106,59 @@ bool GeneralOptions::SaveGeneralSettings(SettingsStore &store) const
         S::flagEntry(Keys::Alarm, v.alarm),
         S::flagEntry(Keys::Repeat, v.repeat),
         S::integerEntry(Keys::RAS, v.ras),
-        S::textEntry(Keys::Count, v.count),
         S::flagEntry(Keys::SysTray, v.sysTray),
         S::flagEntry(Keys::Notify, v.notify),
         S::integerEntry(Keys::KeepDeletedDays, v.keepDeletedDays),
     };
     if (v.useKeyring)
         entries << S::flagEntry(Keys::UseKeyring, *v.useKeyring);
-    return store.write(entries);
+    return entries;
+}
+
+qint64 counterValue(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+bool GeneralOptions::SaveGeneralSettings(SettingsStore &store)
+{
+    // Only what this program changed goes out: another program may have
+    // saved other options since.
+    QList<SettingsStore::Entry> changed;
+    const QList<SettingsStore::Entry> before = entriesOf(m_stored);
+    for (const SettingsStore::Entry &entry : entriesOf(m_values)) {
+        const auto same =
+            std::find_if(before.cbegin(), before.cend(), [&entry](const SettingsStore::Entry &b) {
+                return b.first.name == entry.first.name && b.second == entry.second;
+            });
+        if (same == before.cend() || !store.value(entry.first.section, entry.first.name))
+            changed << entry;
+    }
+    // The counter counted on since is added onto the stored one; one the user
+    // set is written as set.
+    const bool counted =
+        m_unsavedCount != 0 && counterValue(m_values.count) == counterValue(m_stored.count) + m_unsavedCount;
+    if (!counted && (m_values.count != m_stored.count || !store.value(Keys::Count.section, Keys::Count.name)))
+        changed << SettingsStore::textEntry(Keys::Count, m_values.count);
+    bool ok = changed.isEmpty() || store.write(changed);
+    if (counted) {
+        if (const auto total = store.addToCounter(Keys::Count, m_unsavedCount)) {
+            GeneralValues v = m_values;
+            v.count = QString::number(*total);
+            setValues(v);
+        } else {
+            ok = false;
+        }
+    }
+    if (ok) {
+        m_stored = m_values;
+        m_unsavedCount = 0;
+    }
+    return ok;
 }
 
 void GeneralOptions::addToCount(qint64 n)
@@ -113,5 +167,6 @@ void GeneralOptions::addToCount(qint64 n)
     const qint64 now = m_values.count.trimmed().toLongLong(&ok);
     GeneralValues v = m_values;
     v.count = QString::number((ok ? now : 0) + n);
+    m_unsavedCount += n;
     setValues(v);
 }

@@ -32,7 +32,7 @@ struct GeneralValues
     LogNaming logNaming = LogNaming::AsIs;
     // Passwords in the desktop keyring; nothing while the store never chose.
     std::optional<bool> useKeyring;
-    bool notify = true; // a desktop notification after unattended checks
+    bool notify = true;       // a desktop notification after unattended checks
     int keepDeletedDays = 30; // 0: deleted mail is not kept
 
     bool operator==(const GeneralValues &) const = default;
@@ -52,6 +52,7 @@ public:
     // and sounds without the general settings dialog ever being opened. A
     // path the user blanked on purpose stays blank.
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+    QString dataFolder() const { return m_dataFolder; }
     static QString defaultLogfile(const QString &dataFolder);
     static QString defaultAlarmFile(const QString &dataFolder);
 
@@ -59,9 +60,12 @@ public:
     // with the accounts.
     void ReadGeneralSettings(const SettingsStore &store);
     void readLogNaming(const SettingsStore &store);
-    // Writes the log naming rule, then the general options; never Points,
-    // Which, the format marker or the accounts.
-    bool SaveGeneralSettings(SettingsStore &store) const;
+    // Writes the log naming rule and the general options this program
+    // changed since it read or saved them (and any the store lacks); never
+    // Points, Which, the format marker or the accounts. The spam counter's
+    // rise is added onto the stored counter, so another program's count
+    // since stays.
+    bool SaveGeneralSettings(SettingsStore &store);
 
     // The spam counter, a decimal text; raising it by n keeps a counter
     // that is not a number as n.
@@ -74,5 +78,7 @@ Q_SIGNALS:
 
 private:
     GeneralValues m_values;
+    GeneralValues m_stored; // as last read or saved
+    qint64 m_unsavedCount = 0;
     QString m_dataFolder;
 };

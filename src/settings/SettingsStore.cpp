@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "core/FileLock.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -91,7 +93,10 @@ int SettingsStore::integer(const SettingKey &key) const
     return parseInteger(key.defaultValue).value_or(0);
 }
 
-bool SettingsStore::flag(const SettingKey &key) const { return integer(key) != 0; }
+bool SettingsStore::flag(const SettingKey &key) const
+{
+    return integer(key) != 0;
+}
 
 bool SettingsStore::setText(const SettingKey &key, const QString &text)
 {
@@ -103,12 +108,40 @@ bool SettingsStore::setInteger(const SettingKey &key, int value)
     return write({integerEntry(key, value)});
 }
 
-bool SettingsStore::setFlag(const SettingKey &key, bool on) { return write({flagEntry(key, on)}); }
+bool SettingsStore::setFlag(const SettingKey &key, bool on)
+{
+    return write({flagEntry(key, on)});
+}
+
+QString SettingsStore::lockFile() const
+{
+    // Not "<file>.lock": the settings class keeps a lock file of that name
+    // for the moment it writes.
+    const QFileInfo info(m_file);
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".flock"));
+}
 
 bool SettingsStore::write(const QList<Entry> &entries)
 {
-    const QString folder = QFileInfo(m_file).absolutePath();
-    QDir().mkpath(folder);
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    const FileLock lock(lockFile(), FileLock::Mode::Wait);
+    return writeLocked(entries);
+}
+
+std::optional<qint64> SettingsStore::addToCounter(const SettingKey &key, qint64 n)
+{
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    const FileLock lock(lockFile(), FileLock::Mode::Wait);
+    bool ok = false;
+    const qint64 now = value(key.section, key.name).value_or(QString()).trimmed().toLongLong(&ok);
+    const qint64 total = (ok ? now : 0) + n;
+    if (!writeLocked({textEntry(key, QString::number(total))}))
+        return std::nullopt;
+    return total;
+}
+
+bool SettingsStore::writeLocked(const QList<Entry> &entries)
+{
     QSettings s(m_file, QSettings::IniFormat);
     for (const auto &[key, text] : entries) {
         QString group = key.section;
@@ -143,4 +176,7 @@ void SettingsStore::setFailureHandler(std::function<void(const QString &)> handl
     failureHandler() = std::move(handler);
 }
 
-void SettingsStore::resetFailureReport() { failureReported() = false; }
+void SettingsStore::resetFailureReport()
+{
+    failureReported() = false;
+}

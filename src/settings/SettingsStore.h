@@ -12,7 +12,8 @@
 // The per-user settings store: sections of named text values in an ini file.
 // Section and value names match without regard to case; the file is opened
 // for each operation and every write reaches the disk atomically before the
-// call returns.
+// call returns. A write changes only the values it names, on the file as it is
+// at that moment, under a lock that every Vexilo program on the store takes.
 class SettingsStore
 {
 public:
@@ -45,6 +46,9 @@ public:
         return {key, on ? QStringLiteral("1") : QStringLiteral("0")};
     }
     bool write(const QList<Entry> &entries);
+    // Adds n to a counter as the file holds it now (a value that is not a
+    // number counts as 0); the new total, or nothing when the save failed.
+    std::optional<qint64> addToCounter(const SettingKey &key, qint64 n);
 
     // Called with "Unable to save settings to <file>" the first time in a run
     // that a save fails; the window shows it in an error box, the command
@@ -53,5 +57,8 @@ public:
     static void resetFailureReport(); // for tests
 
 private:
+    QString lockFile() const;
+    bool writeLocked(const QList<Entry> &entries);
+
     QString m_file;
 };

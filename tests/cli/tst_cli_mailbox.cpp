@@ -1,6 +1,8 @@
 #include "CliRun.h"
 #include "DovecotServer.h"
+#include "classify/SpamSettings.h"
 #include "cli/Cli.h"
+#include "core/FileLock.h"
 #include "core/InstanceGuard.h"
 #include "pop3/Pop3HeaderCache.h"
 #include "settings/SettingsKeys.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -249,6 +252,56 @@ private Q_SLOTS:
         QCOMPARE(third.messages().size(), 1);
 
         QCOMPARE(cli({"check", "--all", "--mailbox", "1"}).status, 2);
+    }
+
+    // The window (or a user's command) saves a rule and a counter while a
+    // timed check waits for the server: the check's later save keeps both.
+    void aCheckKeepsWhatAnotherProgramSavedWhileItRan()
+    {
+        QCOMPARE(cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                     "s3cret pw\n")
+                     .status,
+                 0);
+        bool savedMeanwhile = false;
+        QTimer::singleShot(0, [&] {
+            SpamSettings other(m_home->path());
+            QCOMPARE(other.readSettings(), QString());
+            QCOMPARE(other.gridSubject().cell(1, 5), QStringLiteral("0")); // the check has not saved yet
+            other.gridSubject().appendRule({{}, "Contains", "newsletter", "No", "Yes", "0"});
+            other.bumpNonAscii();
+            QCOMPARE(other.Savesettings(), QString());
+            savedMeanwhile = true;
+        });
+        const CliResult r = cli({"check"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(savedMeanwhile);
+
+        SpamSettings after(m_home->path());
+        QCOMPARE(after.readSettings(), QString());
+        QCOMPARE(after.gridSubject().cell(1, 2), QStringLiteral("offer"));
+        QCOMPARE(after.gridSubject().cell(1, 5), QStringLiteral("1")); // the check's hit
+        QCOMPARE(after.gridSubject().cell(2, 2), QStringLiteral("newsletter"));
+        QCOMPARE(after.options().asciiCount, QStringLiteral("1"));
+    }
+
+    void aMailboxAnotherProgramChecksIsPassedBy()
+    {
+        QCOMPARE(cli({"account", "1", "--server", m_server->address(), "--user", "bob", "--password-stdin"},
+                     "s3cret pw\n")
+                     .status,
+                 0);
+        const FileLock held(FileLock::mailboxLock(m_home->path(), 1), FileLock::Mode::Try);
+        QVERIFY(held.isLocked());
+        CliResult r = cli({"check", "--delete"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QStringLiteral("Mailbox 1 is being checked by another Vexilo\n"));
+        // A visit of every mailbox passes it by without failing.
+        r = cli({"check", "--all"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QStringLiteral("Mailbox 1: Mailbox 1 is being checked by another Vexilo\n"));
+        QCOMPARE(m_server->topsServed(), 0);
+        QCOMPARE(m_server->messages().size(), Mailbox.size());
     }
 
     void refusesWhileTheWindowProgramRuns()

@@ -217,6 +217,9 @@ void TfrmOptionsMain::FormCreate()
 
 void TfrmOptionsMain::showEvent(QShowEvent *event)
 {
+    // A check while the dialog is open saves only its counts: the rows and
+    // options shown here are the user's until OK or Cancel.
+    m_ctx.settings.setEditing(true);
     FormShow();
     DialogParts::centreOnScreen(this);
     QDialog::showEvent(event);
@@ -266,6 +269,12 @@ void TfrmOptionsMain::closeEvent(QCloseEvent *event)
     // The close box keeps the edits in memory; the next save writes them.
     done(QDialog::Rejected);
     event->accept();
+}
+
+void TfrmOptionsMain::hideEvent(QHideEvent *event)
+{
+    m_ctx.settings.setEditing(false);
+    QDialog::hideEvent(event);
 }
 
 void TfrmOptionsMain::btHelpClick()

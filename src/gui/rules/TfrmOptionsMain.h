@@ -89,6 +89,7 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *makeRulePage(RuleGridView *grid, const QString &line, const QList<QPushButton *> &buttons,
