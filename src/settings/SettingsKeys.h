@@ -71,10 +71,13 @@ inline SettingKey tls(int n)
     return {QStringLiteral("Server"), QStringLiteral("Tls%1").arg(n), SettingKind::Text, {}};
 }
 
-// The main window's message list columns (1 to 5) and geometry.
+// The main window's message list columns (1 to 5) and geometry. The
+// defaults show a whole address and a name; the size and date columns widen
+// to their content, and a subject never stored takes the rest of the
+// window, some 50 characters at the default size.
 inline SettingKey column(int n)
 {
-    static const char *const defaults[] = {"220", "140", "120", "40", "130"};
+    static const char *const defaults[] = {"260", "190", "130", "40", "130"};
     return {QStringLiteral("Column"), QStringLiteral("col%1").arg(n), SettingKind::Integer,
             QString::fromLatin1(defaults[(n >= 1 && n <= 5) ? n - 1 : 0])};
 }
@@ -82,8 +85,8 @@ inline SettingKey column(int n)
 const SettingKey ScoreColumnShown{QStringLiteral("Column"), QStringLiteral("ScoreShown"), SettingKind::Flag, QStringLiteral("0")};
 const SettingKey FormTop{{}, QStringLiteral("FormTop"), SettingKind::Integer, QStringLiteral("10")};
 const SettingKey FormLeft{{}, QStringLiteral("FormLeft"), SettingKind::Integer, QStringLiteral("10")};
-const SettingKey FormWidth{{}, QStringLiteral("FormWidth"), SettingKind::Integer, QStringLiteral("640")};
-const SettingKey FormHeight{{}, QStringLiteral("FormHeight"), SettingKind::Integer, QStringLiteral("440")};
+const SettingKey FormWidth{{}, QStringLiteral("FormWidth"), SettingKind::Integer, QStringLiteral("900")};
+const SettingKey FormHeight{{}, QStringLiteral("FormHeight"), SettingKind::Integer, QStringLiteral("560")};
 
 // Column widths of the rule grids: section Subject, Headers, Sender or
 // Exceptions, value "Col" + column index from 0. No default: a missing value

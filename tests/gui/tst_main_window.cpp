@@ -6,8 +6,8 @@
 #include "PictureButton.h"
 #include "TfrmDeletedMail.h"
 #include "TfrmWhichMailbox.h"
-#include "core/DateText.h"
 #include "classify/SpamSettings.h"
+#include "core/DateText.h"
 #include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
@@ -15,19 +15,19 @@
 #include "pop3/TmsRemotePOP.h"
 #include "settings/GeneralOptions.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -62,6 +62,8 @@ private Q_SLOTS:
     void listIsReadOnlyUnsortedWithRightAlignedSize();
     void storedWindowValuesApply_data();
     void storedWindowValuesApply();
+    void subjectColumnTakesTheRoomTheWindowGains_data();
+    void subjectColumnTakesTheRoomTheWindowGains();
     void sysTrayStart_data();
     void sysTrayStart();
     void exitButtonHidesOrEnds_data();
@@ -98,18 +100,25 @@ void TestMainWindow::firstStartUsesDefaultGeometryAndColumns()
     ProgramFixture f;
     QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
     QTRY_VERIFY(f.main()->isVisible());
-    QCOMPARE(f.main()->pos(), QPoint(10, 10));
-    QCOMPARE(f.main()->size(), QSize(640, 440));
+    // The default size as far as the screen lets it fit, title bar included.
+    const QRect available = f.main()->screen()->availableGeometry();
+    const QSize size = QSize(900, 560).boundedTo(available.size() - QSize(0, 32));
+    QCOMPARE(f.main()->size(), size);
+    QCOMPARE(f.main()->pos(), QPoint(std::min(10, available.right() + 1 - size.width()), 10));
     const QHeaderView *header = f.main()->listView()->header();
-    const int widths[] = {220, 140, 120};
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(header->sectionSize(i), widths[i]);
+    QCOMPARE(header->sectionSize(MessageList::SenderColumn), 190);
+    QCOMPARE(header->sectionSize(MessageList::RealNameColumn), 130);
     // Size and Date are widened to fit their content in the window's font.
     const QFontMetrics fm(f.main()->listView()->font());
     QVERIFY(header->sectionSize(3) > fm.horizontalAdvance(QStringLiteral("9999999")));
     const QString date = DateText::listDate(QDateTime(QDate(2026, 12, 28), QTime(20, 58, 58)));
     QVERIFY(header->sectionSize(4) > fm.horizontalAdvance(date));
     QVERIFY(header->sectionSize(4) >= 130);
+    // The subject takes the rest: every column is seen whole.
+    QCOMPARE(header->sectionViewportPosition(4) + header->sectionSize(4),
+             f.main()->listView()->viewport()->width());
+    QVERIFY2(header->sectionSize(0) >= fm.horizontalAdvance(QStringLiteral("Your invoice for the order")),
+             qPrintable(QString::number(header->sectionSize(0))));
     QCOMPARE(f.main()->currentMailbox(), 1);
     QCOMPARE(f.main()->minutesLeft(), 10);
     QVERIFY(!f.main()->checkTrigger()->isActive());
@@ -210,16 +219,23 @@ void TestMainWindow::storedWindowValuesApply_data()
     QTest::addColumn<QString>("col1");
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<int>("expectedWidth");
-    QTest::addColumn<int>("expectedCol1");
+    QTest::addColumn<int>("expectedCol1"); // -1: fills the list's width
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int defaultWidth = std::min(900, available.width());
     QTest::newRow("stored") << "50"
                             << "500"
                             << "300" << QPoint(50, 20) << 500 << 300;
-    QTest::newRow("not numbers keep the defaults") << "x"
-                                                   << "wide"
-                                                   << "?" << QPoint(10, 20) << 640 << 220;
+    QTest::newRow("not numbers keep the defaults")
+        << "x"
+        << "wide"
+        << "?" << QPoint(std::min(10, available.right() + 1 - defaultWidth), 20) << defaultWidth << -1;
     QTest::newRow("off every screen comes back") << "-5000"
                                                  << "500"
                                                  << "300" << QPoint(10, 10) << 500 << 300;
+    QTest::newRow("wider than the screen is made to fit")
+        << "50"
+        << "5000"
+        << "300" << QPoint(available.left(), 20) << available.width() << 300;
 }
 
 void TestMainWindow::storedWindowValuesApply()
@@ -240,7 +256,47 @@ void TestMainWindow::storedWindowValuesApply()
     QTRY_VERIFY(f.main()->isVisible());
     QCOMPARE(f.main()->pos(), pos);
     QCOMPARE(f.main()->size(), QSize(expectedWidth, 300));
-    QCOMPARE(f.main()->listView()->header()->sectionSize(0), expectedCol1);
+    const QHeaderView *header = f.main()->listView()->header();
+    if (expectedCol1 < 0)
+        QCOMPARE(header->sectionViewportPosition(4) + header->sectionSize(4),
+                 f.main()->listView()->viewport()->width());
+    else
+        QCOMPARE(header->sectionSize(0), expectedCol1);
+}
+
+void TestMainWindow::subjectColumnTakesTheRoomTheWindowGains_data()
+{
+    QTest::addColumn<QList<int>>("changes"); // window widths in pixels, in turn
+    QTest::newRow("wider") << QList<int>{+300};
+    QTest::newRow("narrower") << QList<int>{-120};
+    QTest::newRow("narrower than the subject can give, then back") << QList<int>{-600, +600};
+    QTest::newRow("wider in steps") << QList<int>{+100, +50, -30};
+}
+
+void TestMainWindow::subjectColumnTakesTheRoomTheWindowGains()
+{
+    QFETCH(QList<int>, changes);
+    ProgramFixture f;
+    f.preset(QStringLiteral("FormWidth"), QStringLiteral("780"));
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    QHeaderView *header = f.main()->listView()->header();
+    QList<int> before;
+    for (int c = 0; c < MessageList::ColumnCount; ++c)
+        before << header->sectionSize(c);
+    const int viewportBefore = f.main()->listView()->viewport()->width();
+    int width = f.main()->width();
+    for (int change : changes) {
+        width += change;
+        f.main()->resize(width, f.main()->height());
+        QCoreApplication::processEvents();
+    }
+    const int gained = f.main()->listView()->viewport()->width() - viewportBefore;
+    QCOMPARE(header->sectionSize(0), before.at(0) + gained);
+    for (int c = 1; c < MessageList::ColumnCount; ++c)
+        QCOMPARE(header->sectionSize(c), before.at(c));
+    QCOMPARE(header->sectionViewportPosition(4) + header->sectionSize(4),
+             f.main()->listView()->viewport()->width());
 }
 
 void TestMainWindow::sysTrayStart_data()
@@ -334,11 +390,11 @@ void TestMainWindow::closeStoresWidthsAndGeometry()
     QTRY_VERIFY(f.main()->isVisible());
     QSignalSpy finished(f.program.get(), &VexiloProgram::finished);
     QHeaderView *header = f.main()->listView()->header();
+    f.main()->move(30, 40);
+    f.main()->resize(700, 500);
     const int dateWidth = header->sectionSize(4);
     header->resizeSection(0, 250);
     header->resizeSection(3, 90);
-    f.main()->move(30, 40);
-    f.main()->resize(700, 500);
     QVERIFY(f.main()->close());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(f.stored(QStringLiteral("Column"), QStringLiteral("col1")), QStringLiteral("250"));
@@ -520,7 +576,8 @@ void TestMainWindow::markForDeletionMakesDeleteRulesFromTheSelection()
         dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     });
     f.main()->findChild<QAction *>(QStringLiteral("AddMessages1"))->trigger();
-    QCOMPARE(offered, (QStringList{"Subject", "Cheap stuff", "From", "someone@example.org", "Real name", ""}));
+    QCOMPARE(offered,
+             (QStringList{"Subject", "Cheap stuff", "From", "someone@example.org", "Real name", ""}));
     const TRuleTable &subjects = f.program->spamSettings().gridSubject();
     QCOMPARE(subjects.cell(1, subjects.whatColumn()), QStringLiteral("Contains"));
     QCOMPARE(subjects.cell(1, subjects.whatColumn() + 1), QStringLiteral("Cheap stuff"));
@@ -595,6 +652,14 @@ void TestMainWindow::lastColumnReachesTheEdgeAndAnEmptyListNeverScrolls()
                  view->viewport()->width());
     f.main()->messageList()->append(row(QStringLiteral("one")));
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // Rows enough for the vertical scroll bar: the subject makes room for
+    // it, so nothing scrolls sideways.
+    for (int i = 0; i < 100; ++i)
+        f.main()->messageList()->append(row(QStringLiteral("more")));
+    QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(view->header()->sectionViewportPosition(4) + view->header()->sectionSize(4),
+                 view->viewport()->width());
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
     f.main()->messageList()->clear();
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

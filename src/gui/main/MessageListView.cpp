@@ -28,8 +28,15 @@ MessageListView::MessageListView(QWidget *parent) : QTreeView(parent)
     h->setSectionsClickable(false);
     h->setSectionsMovable(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
-    // The last column reaches the window's edge.
-    h->setStretchLastSection(true);
+    // The subject column takes the room the window gains (fitSubjectColumn),
+    // so the last column keeps the width it was given.
+    h->setStretchLastSection(false);
+    // A width the user drags the subject to is the one the window's changes
+    // start from.
+    connect(h, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == MessageList::SubjectColumn && !m_fitting)
+            m_subjectWidth = size;
+    });
     // The column menu: the learned Score column is shown on request.
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -107,22 +114,72 @@ void MessageListView::loadColumnWidths(const SettingsStore &store)
         const std::optional<int> stored = store.optionalInteger(key);
         const int width = stored ? *stored : std::max(key.defaultValue.toInt(), fittingWidth(i));
         header()->resizeSection(i, width);
-        if (i == MessageList::ColumnCount - 1)
-            m_lastColumnWidth = width;
+        if (i == MessageList::SubjectColumn)
+            m_fillSubject = !stored;
     }
+    m_subjectWidth = header()->sectionSize(MessageList::SubjectColumn);
+    // Widths loaded into a list already shown apply from its width now.
+    m_fittedWidth = isVisible() ? viewport()->width() : 0;
+    if (isVisible() && m_fillSubject)
+        fitSubjectColumn();
     showScoreColumn(store.flag(Keys::ScoreColumnShown));
 }
 
 QList<SettingsStore::Entry> MessageListView::columnWidthEntries() const
 {
     QList<SettingsStore::Entry> entries;
-    for (int i = 0; i < MessageList::ColumnCount; ++i) {
-        const bool last = i == MessageList::ColumnCount - 1;
-        const int width = (last && m_lastColumnWidth > 0) ? m_lastColumnWidth : header()->sectionSize(i);
-        entries.append(SettingsStore::integerEntry(Keys::column(i + 1), width));
-    }
+    for (int i = 0; i < MessageList::ColumnCount; ++i)
+        entries.append(SettingsStore::integerEntry(Keys::column(i + 1), header()->sectionSize(i)));
     entries.append(SettingsStore::flagEntry(Keys::ScoreColumnShown, scoreColumnShown()));
     return entries;
+}
+
+int MessageListView::subjectMinimum() const
+{
+    return std::max(fittingWidth(MessageList::SubjectColumn), fontMetrics().averageCharWidth() * 12);
+}
+
+void MessageListView::fitSubjectColumn()
+{
+    const int width = viewport()->width();
+    if (width <= 0 || !model())
+        return;
+    if (m_fillSubject) {
+        // First shown without a stored width: the subject fills what the
+        // other columns leave.
+        m_fillSubject = false;
+        int others = 0;
+        for (int c = 0; c < header()->count(); ++c)
+            if (c != MessageList::SubjectColumn && !header()->isSectionHidden(c))
+                others += header()->sectionSize(c);
+        m_subjectWidth = width - others;
+    } else if (m_fittedWidth > 0) {
+        m_subjectWidth += width - m_fittedWidth;
+    }
+    m_fittedWidth = width;
+    m_fitting = true;
+    header()->resizeSection(MessageList::SubjectColumn, std::max(m_subjectWidth, subjectMinimum()));
+    m_fitting = false;
+}
+
+void MessageListView::showEvent(QShowEvent *event)
+{
+    QTreeView::showEvent(event);
+    // The first width the list is shown at is the one the loaded widths
+    // were meant for.
+    if (m_fittedWidth == 0 || m_fillSubject)
+        fitSubjectColumn();
+}
+
+void MessageListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    // Called for the list's frame and for its viewport, which also narrows
+    // when the vertical scroll bar appears; only a list already fitted
+    // follows, so the sizes a hidden window passes through at its start
+    // change nothing.
+    if (m_fittedWidth > 0 && viewport()->width() != m_fittedWidth)
+        fitSubjectColumn();
 }
 
 QList<int> MessageListView::selectedRows() const

@@ -7,7 +7,9 @@
 // The main window's message list: read-only, rows in server order, the
 // letter keys left to the window (no type-ahead, which would move the
 // selection before M, R or D acts on it), and columns that fit their
-// content until the user sets their widths.
+// content until the user sets their widths. The subject column takes the
+// room the list gains when the window grows and gives it back when it
+// shrinks; the other columns keep their widths.
 class MessageListView : public QTreeView
 {
     Q_OBJECT
@@ -16,8 +18,9 @@ public:
 
     // Stored widths apply as they are; a column whose width was never
     // stored gets its default, widened to fit a seven-digit size or a whole
-    // date and time in the current font. The widths stored are the ones
-    // shown, but for the last column's, which is the width it was given.
+    // date and time in the current font, and a subject width never stored
+    // fills the list's width when it is first shown. The widths stored are
+    // the ones shown.
     void loadColumnWidths(const SettingsStore &store);
     QList<SettingsStore::Entry> columnWidthEntries() const;
     int fittingWidth(int column) const;
@@ -33,11 +36,24 @@ public:
     void keyboardSearch(const QString &) override {}
     void setModel(QAbstractItemModel *model) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateScrollBarPolicy();
+    // The subject column's width for the current width of the list.
+    void fitSubjectColumn();
+    int subjectMinimum() const;
 
-    // The last column stretches to the window's edge, so its shown width
-    // says nothing about the width the user wants: the width it was given
-    // is the one kept.
-    int m_lastColumnWidth = 0;
+    // The list's width the subject column was last fitted to; 0 until the
+    // list is first shown at its real size.
+    int m_fittedWidth = 0;
+    // The subject's width as the window's changes make it, beyond what its
+    // minimum lets it shrink to: a window made small and large again gives
+    // the subject back the width it had.
+    int m_subjectWidth = 0;
+    // A subject width never stored fills the list when it is first shown.
+    bool m_fillSubject = false;
+    bool m_fitting = false;
 };

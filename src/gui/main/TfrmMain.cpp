@@ -163,7 +163,7 @@ void TfrmMain::buildWindow()
 
     // Room for the button bar and a glimpse of the list.
     setMinimumSize(476, 70);
-    resize(640, 440);
+    resize(Keys::FormWidth.defaultValue.toInt(), Keys::FormHeight.defaultValue.toInt());
     m_ctx.help.installF1(this);
 }
 

@@ -12,7 +12,7 @@ namespace WindowPlacement {
 // The window's normal geometry (also when it is maximised or minimised).
 QList<SettingsStore::Entry> entries(const QWidget &window);
 // Puts the window where it was, or at the default place when no screen
-// would show enough of it.
+// would show enough of it; a window larger than its screen is made to fit.
 void restore(QWidget &window, const SettingsStore &store);
 
 } // namespace WindowPlacement
