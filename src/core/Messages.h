@@ -16,7 +16,7 @@ public:
     struct FileChoice
     {
         QString title;
-        QString folder;
+        QString folder; // where the dialog opens; a save may name the file offered there
         QString filter; // Qt filter text, e.g. "Sound files (*.wav)"
         bool save = false;
         bool folderOnly = false; // a folder is chosen, not a file

@@ -21,6 +21,7 @@ void RecordingMessages::unexpectedError(const QString &text)
 QString RecordingMessages::chooseFile(const FileChoice &choice)
 {
     m_entries.append({Kind::FileChoice, choice.title});
+    m_lastFileChoice = choice;
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

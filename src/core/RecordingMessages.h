@@ -34,6 +34,8 @@ public:
     void setNextText(const std::optional<QString> &text) { m_texts.enqueue(text); }
     // The last input box asked, as shown.
     const TextQuestion &lastTextQuestion() const { return m_lastTextQuestion; }
+    // The last file choice offered, as shown.
+    const FileChoice &lastFileChoice() const { return m_lastFileChoice; }
 
     const QList<Entry> &entries() const { return m_entries; }
     QStringList texts() const;
@@ -46,4 +48,5 @@ private:
     QQueue<QString> m_files;
     QQueue<std::optional<QString>> m_texts;
     TextQuestion m_lastTextQuestion;
+    FileChoice m_lastFileChoice;
 };

@@ -15,26 +15,25 @@ QStringList folderList(const QString &value)
     return out;
 }
 
-QString askXdgMime()
+} // namespace
+
+std::optional<QString> UserEnvironment::defaultHandler(const QString &mimeType)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
-        return {};
+        return std::nullopt;
     QProcess process;
-    process.start(tool, {QStringLiteral("query"), QStringLiteral("default"),
-                         QStringLiteral("x-scheme-handler/mailto")});
-    // A desktop that does not answer quickly names no handler.
+    process.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    // A desktop that does not answer quickly cannot say.
     if (!process.waitForFinished(3000)) {
         process.kill();
         process.waitForFinished(1000);
-        return {};
+        return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
+        return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
-
-} // namespace
 
 UserEnvironment UserEnvironment::fromSystem()
 {
@@ -49,7 +48,9 @@ UserEnvironment UserEnvironment::fromSystem()
         dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     env.dataDirs << dataDirs;
     env.path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    env.mailtoHandler = askXdgMime;
+    env.mailtoHandler = [] {
+        return defaultHandler(QStringLiteral("x-scheme-handler/mailto")).value_or(QString());
+    };
     return env;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Where the user's desktop keeps its settings and programs: the home
 // folder, the XDG folders, the PATH and the desktop's handler for "mailto:"
@@ -21,6 +22,11 @@ struct UserEnvironment
 
     // The running user's environment; the handler asks xdg-mime.
     static UserEnvironment fromSystem();
+    // The desktop file id of the desktop's default program for a MIME type
+    // or URL scheme ("message/rfc822", "x-scheme-handler/mailto"), asked of
+    // xdg-mime: empty when the desktop names none, nothing when it cannot
+    // say (no xdg-mime, no answer within three seconds, a failure).
+    static std::optional<QString> defaultHandler(const QString &mimeType);
     // A user with only this home folder and PATH, the XDG folders in their
     // default places under home; for a fixture.
     static UserEnvironment inHome(const QString &home, const QStringList &path = {},

@@ -3,6 +3,7 @@
 #include "core/RecordingMessages.h"
 #include "mailbox/MessageViewUi.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +24,31 @@ struct ViewRecorder : MessageViewUi
 
 QByteArray mail(const QByteArray &from, const QByteArray &subject)
 {
-    return "From: " + from + "\r\nSubject: " + subject + "\r\nContent-Type: text/plain\r\n\r\nText of " +
-           subject + ".\r\n";
+    return "From: " + from +
+           "\r\nTo: me@example.org\r\nDate: Mon, 1 Jun 2026 10:00:00 +0000\r\nSubject: " + subject +
+           "\r\nContent-Type: text/plain\r\n\r\nText of " + subject + ".\r\n";
 }
+
+// Points the home folder (and with it the documents folder) elsewhere while
+// it lives.
+struct HomeFolder
+{
+    QByteArray oldHome = qgetenv("HOME");
+    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    explicit HomeFolder(const QString &home)
+    {
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    }
+    ~HomeFolder()
+    {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+};
 
 // Three kept messages, the newest last kept; the window over them.
 struct Fixture
@@ -36,6 +59,8 @@ struct Fixture
     RecordingMessages messages;
     ViewRecorder view;
     QList<QUrl> opened;
+    bool openWorks = true;
+    std::optional<QString> handler = QStringLiteral("mailer.desktop");
     std::unique_ptr<TfrmDeletedMail> window;
 
     Fixture()
@@ -54,11 +79,12 @@ struct Fixture
             m.subject = QString::fromUtf8(subject);
             QCOMPARE_EQ_VOID(kept.keep(m, mail(from, subject)));
         }
-        window = std::make_unique<TfrmDeletedMail>(
-            TfrmDeletedMail::Parts{kept, settings, messages, view, 30, [this](const QUrl &url) {
-                                       opened << url;
-                                       return true;
-                                   }});
+        window = std::make_unique<TfrmDeletedMail>(TfrmDeletedMail::Parts{kept, settings, messages, view, 30,
+                                                                          [this](const QUrl &url) {
+                                                                              opened << url;
+                                                                              return openWorks;
+                                                                          },
+                                                                          [this] { return handler; }});
     }
 
     static void QCOMPARE_EQ_VOID(const QString &error) { QVERIFY2(error.isEmpty(), qPrintable(error)); }
@@ -105,13 +131,21 @@ private Q_SLOTS:
         QVERIFY(f.window->lblProblem->isHidden());
         QVERIFY(f.window->btView->isEnabled());
 
+        QVERIFY(f.window->lblStatus->text().startsWith(QStringLiteral("3 kept message(s), ")));
+
+        // The footer counts the rows the search leaves.
         f.window->edSearch->setText(QStringLiteral("SPAM.test"));
         QCOMPARE(f.shownSubjects(), QStringList{"cheap offer"});
+        QVERIFY2(f.window->lblStatus->text().startsWith(QStringLiteral("1 of 3 kept message(s) shown, ")),
+                 qPrintable(f.window->lblStatus->text()));
         f.window->edSearch->setText(QStringLiteral("meeting"));
         QCOMPARE(f.shownSubjects(), QStringList{"minutes of the meeting"});
         f.window->edSearch->setText(QStringLiteral("nothing like it"));
         QVERIFY(f.shownSubjects().isEmpty());
         QVERIFY(!f.window->btDeleteForGood->isEnabled());
+        QVERIFY(f.window->lblStatus->text().startsWith(QStringLiteral("0 of 3 kept message(s) shown, ")));
+        f.window->edSearch->clear();
+        QVERIFY(f.window->lblStatus->text().startsWith(QStringLiteral("3 kept message(s), ")));
     }
 
     void viewsSavesAndOpensTheSelectedMessage()
@@ -120,7 +154,10 @@ private Q_SLOTS:
         f.select(QStringLiteral("cheap offer"));
         f.window->btView->click();
         QCOMPARE(f.view.shown.size(), 1);
-        QCOMPARE(f.view.shown.first(), QStringList{"Text of cheap offer."});
+        // Who sent it, to whom, when and about what stand above the text.
+        QCOMPARE(f.view.shown.first(), QStringList({"From: x@spam.test", "To: me@example.org",
+                                                    "Date: Mon, 1 Jun 2026 10:00:00 +0000",
+                                                    "Subject: cheap offer", "", "Text of cheap offer."}));
 
         const QString target = f.dir.filePath(QStringLiteral("saved"));
         f.messages.setNextFile(target);
@@ -136,6 +173,68 @@ private Q_SLOTS:
         QVERIFY(opened.open(QIODevice::ReadOnly));
         QCOMPARE(opened.readAll(), mail("x@spam.test", "cheap offer"));
         QVERIFY(f.messages.texts(Kind::Error).isEmpty());
+    }
+
+    void saveAsOffersTheSubjectInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExists");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("documents folder") << true << "cheap offer"
+                                          << "Documents/cheap offer.eml";
+        QTest::newRow("no documents folder: home") << false << "minutes of the meeting"
+                                                   << "minutes of the meeting.eml";
+    }
+    void saveAsOffersTheSubjectInTheDocumentsFolder()
+    {
+        QFETCH(bool, documentsExists);
+        QFETCH(QString, subject);
+        QFETCH(QString, offered);
+        QTemporaryDir home;
+        HomeFolder moved(home.path());
+        if (documentsExists)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        Fixture f;
+        f.select(subject);
+        f.window->btSaveAs->click(); // cancelled: nothing written
+        QCOMPARE(f.messages.lastFileChoice().folder, home.filePath(offered));
+        QVERIFY(f.messages.lastFileChoice().save);
+        QVERIFY(f.messages.texts(Kind::Error).isEmpty());
+    }
+
+    void openInTheMailProgramSaysWhatFailed_data()
+    {
+        QTest::addColumn<std::optional<QString>>("handler");
+        QTest::addColumn<bool>("openWorks");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("program set") << std::optional<QString>(u"mailer.desktop"_qs) << true << true
+                                     << QString();
+        QTest::newRow("desktop cannot say: tried") << std::optional<QString>() << true << true << QString();
+        QTest::newRow("no program for saved messages")
+            << std::optional<QString>(QString()) << true << false
+            << u"The message could not be opened: no e-mail program is set to open saved messages (.eml "
+               "files) on this desktop. Use \"Save as...\" and open the file from your e-mail program, or "
+               "choose your e-mail program as the default for e-mail messages in the desktop's settings (or "
+               "with \"xdg-mime default PROGRAM.desktop message/rfc822\")."_qs;
+        QTest::newRow("desktop refuses")
+            << std::optional<QString>(u"mailer.desktop"_qs) << false << true
+            << u"Unable to open the message in your e-mail program. Use \"Save as...\" and open the file "
+               "from there."_qs;
+    }
+    void openInTheMailProgramSaysWhatFailed()
+    {
+        QFETCH(std::optional<QString>, handler);
+        QFETCH(bool, openWorks);
+        QFETCH(bool, opened);
+        QFETCH(QString, error);
+        Fixture f;
+        f.handler = handler;
+        f.openWorks = openWorks;
+        f.select(QStringLiteral("cheap offer"));
+        f.window->btOpen->click();
+        QCOMPARE(f.opened.size(), opened ? 1 : 0);
+        QCOMPARE(f.messages.texts(Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
     }
 
     void alwaysAcceptAddsTheWhiteListRowAndSavesIt()

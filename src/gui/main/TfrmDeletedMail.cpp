@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "mail/MessageBody.h"
 #include "mailbox/MessageViewUi.h"
+#include "settings/UserEnvironment.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -88,12 +89,21 @@ QVariant KeptMailModel::headerData(int section, Qt::Orientation orientation, int
 
 // ---- the window ----
 
+const QString TfrmDeletedMail::NoMailProgramText = QStringLiteral(
+    "The message could not be opened: no e-mail program is set to open saved messages (.eml files) on "
+    "this desktop. Use \"Save as...\" and open the file from your e-mail program, or choose your e-mail "
+    "program as the default for e-mail messages in the desktop's settings (or with \"xdg-mime default "
+    "PROGRAM.desktop message/rfc822\").");
+
 TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(parent), m_p(parts)
 {
     setObjectName(QStringLiteral("TfrmDeletedMail"));
     setWindowTitle(QStringLiteral("Deleted e-mail"));
+    setProperty("helpTopic", QStringLiteral("Deleted_Mail"));
     if (!m_p.openUrl)
         m_p.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    if (!m_p.messageHandler)
+        m_p.messageHandler = [] { return UserEnvironment::defaultHandler(QStringLiteral("message/rfc822")); };
 
     const QString kept =
         m_p.keepDays > 0 ? QStringLiteral("Vexilo keeps a copy of each for %1 days (see General settings).")
@@ -249,7 +259,15 @@ void TfrmDeletedMail::updateButtons()
     const bool any = selectedId() != 0;
     for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btDeleteForGood})
         b->setEnabled(any);
-    lblStatus->setText(QStringLiteral("%1 kept message(s), %2").arg(m_model->rowCount()).arg(m_spaceText));
+    // The count is of the rows shown; the space is what all the kept mail
+    // takes.
+    const int shown = m_filter->rowCount();
+    const int kept = m_model->rowCount();
+    lblStatus->setText(shown == kept ? QStringLiteral("%1 kept message(s), %2").arg(kept).arg(m_spaceText)
+                                     : QStringLiteral("%1 of %2 kept message(s) shown, %3 in all")
+                                           .arg(shown)
+                                           .arg(kept)
+                                           .arg(m_spaceText));
 }
 
 void TfrmDeletedMail::btViewClick()
@@ -260,7 +278,12 @@ void TfrmDeletedMail::btViewClick()
     QString text = MessageBody::text(*bytes);
     if (text.endsWith(u'\n'))
         text.chop(1);
-    m_p.view.showMessageView(MessageViewUi::Mode::Body, text.split(u'\n'));
+    // The message is read out of its mailbox, so who sent it, to whom and
+    // when are shown with it.
+    QStringList lines = MessageBody::summaryHeaders(*bytes);
+    if (!lines.isEmpty())
+        lines << QString();
+    m_p.view.showMessageView(MessageViewUi::Mode::Body, lines + text.split(u'\n'));
 }
 
 void TfrmDeletedMail::btSaveAsClick()
@@ -269,8 +292,13 @@ void TfrmDeletedMail::btSaveAsClick()
     const auto bytes = selectedBytes(&m);
     if (!bytes)
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = m_p.messages.chooseFile({QStringLiteral("Save message as"), folder,
+    // A documents folder that does not exist would be taken for the file
+    // name itself; the home folder stands in for it.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString path = m_p.messages.chooseFile({QStringLiteral("Save message as"),
+                                            QDir(folder).filePath(KeptMail::saveName(m.subject)),
                                             QStringLiteral("E-mail messages (*.eml);;All files (*)"), true});
     if (path.isEmpty())
         return;
@@ -291,7 +319,12 @@ void TfrmDeletedMail::btOpenClick()
     if (!m)
         return;
     // The kept file itself: its name ends in .eml, so the desktop hands it
-    // to the program registered for message/rfc822.
+    // to the program registered for message/rfc822. With none, the desktop
+    // would start nothing and say nothing (or offer the file to a browser).
+    if (const auto handler = m_p.messageHandler(); handler && handler->isEmpty()) {
+        m_p.messages.error(NoMailProgramText);
+        return;
+    }
     const QString path = m_p.kept.messagePath(m->id);
     if (!QFileInfo::exists(path) || !m_p.openUrl(QUrl::fromLocalFile(path)))
         m_p.messages.error(QStringLiteral("Unable to open the message in your e-mail program. Use \"Save "

@@ -41,8 +41,9 @@ private:
 
 // "Deleted e-mail": the messages kept when they were deleted on the server,
 // newest first, searchable by sender and subject. The selected one can be
-// read, saved as a file, opened in the e-mail program, its sender accepted
-// from now on, or deleted for good.
+// read (its From, To, Date and Subject above its text), saved as a file,
+// opened in the e-mail program, its sender accepted from now on, or deleted
+// for good.
 class TfrmDeletedMail : public QDialog
 {
     Q_OBJECT
@@ -56,7 +57,13 @@ public:
         int keepDays = KeptMail::DefaultDays;
         // Opens a file with the desktop's handler (tests replace it).
         std::function<bool(const QUrl &)> openUrl;
+        // The desktop's program for saved messages (message/rfc822): empty
+        // when it names none, nothing when it cannot say. Tests replace it;
+        // empty: UserEnvironment::defaultHandler.
+        std::function<std::optional<QString>()> messageHandler = {};
     };
+
+    static const QString NoMailProgramText;
 
     explicit TfrmDeletedMail(const Parts &parts, QWidget *parent = nullptr);
 
