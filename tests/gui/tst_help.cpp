@@ -3,7 +3,10 @@
 #include "gui/settings/TfrmGeneral.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
@@ -33,7 +36,12 @@ private Q_SLOTS:
     void missingPageNamesTheRealFile();
     void f1OpensTheTopicOfTheFocusedControl();
     void f1InTheGeneralSettingsOpensItsTopic();
+    void f1InADialogOpensThePageOfWhatIsShown_data();
+    void f1InADialogOpensThePageOfWhatIsShown();
     void helpFromAModalDialogCanBeUsedWhileItIsOpen();
+    void helpOpensWithinTheScreen_data();
+    void helpOpensWithinTheScreen();
+    void escapeClosesHelp();
 };
 
 void TestHelp::contextNumbersOpenTheirTopic_data()
@@ -62,7 +70,8 @@ void TestHelp::everyTopicHasItsPageAndAnchor()
 {
     QStringList topics = {
         QStringLiteral("General_Settings"), QStringLiteral("Spam_Settings"), QStringLiteral("Rule_Editors"),
-        QStringLiteral("Statistics"),       QStringLiteral("About"),         QStringLiteral("index")};
+        QStringLiteral("Statistics"),       QStringLiteral("About"),         QStringLiteral("index"),
+        QStringLiteral("Learning"),         QStringLiteral("Deleted_Mail")};
     for (int context = 2000; context <= 3100; ++context)
         topics << HelpSystem::topicForContext(context);
     topics.removeDuplicates();
@@ -142,6 +151,47 @@ void TestHelp::f1InTheGeneralSettingsOpensItsTopic()
     QCOMPARE(shownSource(*f.program).fileName(), QStringLiteral("General_Settings.html"));
 }
 
+void TestHelp::f1InADialogOpensThePageOfWhatIsShown_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Deleted e-mail window") << "btDeletedClick"
+                                           << "Deleted_Mail.html";
+    QTest::newRow("Learning page of the spam settings") << "btSpamSetupClick"
+                                                        << "Learning.html";
+}
+
+void TestHelp::f1InADialogOpensThePageOfWhatIsShown()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, page);
+    ProgramFixture f;
+    f.start();
+    // Read while the dialog is open: help asked for from a modal dialog is
+    // that dialog's window and closes with it.
+    QUrl shown;
+    QTimer::singleShot(0, f.main(), [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        QApplication::setActiveWindow(dialog);
+        QWidget *focus = dialog;
+        // In the spam settings, a control of the Learning page has the focus.
+        if (auto *learning = dialog->findChild<QWidget *>(QStringLiteral("pgLearning"))) {
+            auto *tabs = dialog->findChild<QTabWidget *>();
+            tabs->setCurrentIndex(tabs->indexOf(learning));
+            focus = learning->findChild<QCheckBox *>(QStringLiteral("cbLearn"));
+            focus->setFocus();
+        }
+        QTest::keyClick(focus, Qt::Key_F1);
+        shown = shownSource(*f.program);
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    QVERIFY(QMetaObject::invokeMethod(f.main(), command.toLatin1().constData()));
+    QCOMPARE(shown.fileName(), page);
+    QVERIFY(f.messages.entries().isEmpty());
+}
+
 void TestHelp::helpFromAModalDialogCanBeUsedWhileItIsOpen()
 {
     ProgramFixture f;
@@ -165,6 +215,65 @@ void TestHelp::helpFromAModalDialogCanBeUsedWhileItIsOpen()
     f.main()->btHelpClick();
     QCOMPARE(f.program->help().viewer()->parentWidget(), nullptr);
     QVERIFY(f.program->help().viewer()->isVisible());
+}
+
+void TestHelp::helpOpensWithinTheScreen_data()
+{
+    QTest::addColumn<bool>("oversized");
+    QTest::addColumn<bool>("openerInTheCorner");
+    QTest::newRow("left larger than the screen") << true << false;
+    QTest::newRow("asked for from a window in the corner") << false << true;
+}
+
+void TestHelp::helpOpensWithinTheScreen()
+{
+    QFETCH(bool, oversized);
+    QFETCH(bool, openerInTheCorner);
+    ProgramFixture f;
+    f.start();
+    QTRY_VERIFY(f.main()->isVisible());
+    const QRect available = f.main()->screen()->availableGeometry();
+    if (openerInTheCorner) {
+        f.main()->resize(500, 200);
+        f.main()->move(available.right() - 500, available.bottom() - 200);
+    }
+    f.main()->btHelpClick();
+    HelpViewer *viewer = f.program->help().viewer();
+    QVERIFY(viewer && viewer->isVisible());
+    if (oversized) {
+        // The user made it larger than the screen, closed it and opens it
+        // again.
+        viewer->resize(available.size() + QSize(300, 300));
+        viewer->close();
+        f.main()->btHelpClick();
+        QVERIFY(viewer->isVisible());
+    }
+    QVERIFY2(available.contains(viewer->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(viewer->frameGeometry().x())
+                            .arg(viewer->frameGeometry().y())
+                            .arg(viewer->frameGeometry().width())
+                            .arg(viewer->frameGeometry().height())));
+    // Still large enough to read.
+    QVERIFY(viewer->height() >= 300);
+}
+
+void TestHelp::escapeClosesHelp()
+{
+    ProgramFixture f;
+    f.start();
+    f.main()->btHelpClick();
+    HelpViewer *viewer = f.program->help().viewer();
+    QVERIFY(viewer && viewer->isVisible());
+    QApplication::setActiveWindow(viewer);
+    QTRY_VERIFY(viewer->isActiveWindow());
+    auto *browser = viewer->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"));
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
+    // It opens again at the next request.
+    f.main()->btHelpClick();
+    QVERIFY(viewer->isVisible());
 }
 
 QTEST_MAIN(TestHelp)

@@ -1,8 +1,11 @@
 #include "HelpViewer.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,6 +33,10 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     connect(contents, &QPushButton::clicked, this,
             [this] { m_browser->setSource(QUrl(QStringLiteral("index.html"))); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("escapeShortcut"));
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(back);
@@ -52,6 +59,9 @@ bool HelpViewer::showPage(const QString &file, const QString &anchor)
     if (!anchor.isEmpty())
         url.setFragment(anchor);
     m_browser->setSource(url);
+    // Where the user put an open window, it stays.
+    if (!isVisible())
+        placeOnScreen();
     if (isMinimized())
         showNormal();
     else
@@ -64,4 +74,36 @@ bool HelpViewer::showPage(const QString &file, const QString &anchor)
 QString HelpViewer::currentPage() const
 {
     return m_browser->source().toLocalFile();
+}
+
+void HelpViewer::placeOnScreen()
+{
+    const QWidget *opener = parentWidget() ? parentWidget() : QApplication::activeWindow();
+    if (opener == this)
+        opener = nullptr;
+    const QScreen *screen = opener ? opener->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame the window manager adds; before the first show it is not
+    // known yet, so room for a title bar is kept.
+    const QRect inner = geometry();
+    const QRect outerNow = frameGeometry();
+    QMargins frame(inner.left() - outerNow.left(), inner.top() - outerNow.top(),
+                   outerNow.right() - inner.right(), outerNow.bottom() - inner.bottom());
+    if (frame.isNull())
+        frame = QMargins(4, 32, 4, 4);
+    const QSize room = available.size().shrunkBy(frame);
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+
+    // The first time over the window that asked; later where the user left
+    // it, as far as it fits.
+    QRect outer(pos(), size().grownBy(frame));
+    if (!m_placed)
+        outer.moveCenter(opener && opener->isVisible() ? opener->frameGeometry().center()
+                                                       : available.center());
+    m_placed = true;
+    outer.moveLeft(qBound(available.left(), outer.left(), available.right() + 1 - outer.width()));
+    outer.moveTop(qBound(available.top(), outer.top(), available.bottom() + 1 - outer.height()));
+    move(outer.topLeft());
 }

@@ -5,7 +5,7 @@
 class QTextBrowser;
 
 // The built-in help window: a browser over the installed HTML pages. It is
-// not modal, so the user can read while working.
+// not modal, so the user can read while working; Escape closes it.
 class HelpViewer : public QWidget
 {
     Q_OBJECT
@@ -17,5 +17,11 @@ public:
     QString currentPage() const;
 
 private:
+    // Fits the window into the available screen near the window that asked
+    // for help: a window taller than the screen, or opened beside a window
+    // near an edge, would otherwise reach past the screen's edge.
+    void placeOnScreen();
+
     QTextBrowser *m_browser;
+    bool m_placed = false;
 };

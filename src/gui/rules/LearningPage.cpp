@@ -30,6 +30,8 @@ LearningPage::LearningPage(SpamSettings &settings, Learner *learner, Messages &m
     : QWidget(parent), m_settings(settings), m_learner(learner), m_messages(messages)
 {
     setObjectName(QStringLiteral("pgLearning"));
+    // F1 on this page opens its own help, not the spam settings' page.
+    setProperty("helpTopic", QStringLiteral("Learning"));
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(QStringLiteral(
         "Vexilo learns what your spam and your wanted mail look like from what you do: the messages you "
