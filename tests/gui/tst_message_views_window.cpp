@@ -29,6 +29,7 @@ QByteArray message(const QByteArray &subject, const QByteArray &body)
 
 struct Seen
 {
+    QString windowTitle;
     QString title;
     QString text;
 };
@@ -43,7 +44,7 @@ std::shared_ptr<std::optional<Seen>> readViewWhenShown()
         auto *window = qobject_cast<TfrmViewHeader *>(QApplication::activeModalWidget());
         if (!window)
             return;
-        *seen = Seen{window->lblTitle->text(), window->Memo1->toPlainText()};
+        *seen = Seen{window->windowTitle(), window->lblTitle->text(), window->Memo1->toPlainText()};
         window->btOK->click();
         poll->deleteLater();
     });
@@ -107,6 +108,7 @@ private Q_SLOTS:
         auto seen = readViewWhenShown();
         trigger("ViewHeaders1");
         QVERIFY(*seen);
+        QCOMPARE((*seen)->windowTitle, QStringLiteral("View Selected Headers"));
         QCOMPARE((*seen)->title, QStringLiteral("Contents of selected e-mail headers"));
         const QStringList lines = (*seen)->text.split(u'\n');
         QCOMPARE(lines.count(QString(38, u'*')), 4);
@@ -118,6 +120,7 @@ private Q_SLOTS:
         seen = readViewWhenShown();
         trigger("ViewBody1");
         QTRY_VERIFY(*seen);
+        QCOMPARE((*seen)->windowTitle, QStringLiteral("View E-mail"));
         QCOMPARE((*seen)->title, QStringLiteral("Contents of e-mail"));
         QCOMPARE((*seen)->text, QStringLiteral("Café € 3."));
         const QString file = f->home.filePath(QStringLiteral("msg_1.eml"));
@@ -130,6 +133,7 @@ private Q_SLOTS:
         seen = readViewWhenShown();
         trigger("Why1");
         QTRY_VERIFY(*seen);
+        QCOMPARE((*seen)->windowTitle, QStringLiteral("Why Was This E-mail Marked"));
         QCOMPARE((*seen)->title, QStringLiteral("Reasons that e-mail is marked or not marked"));
         QCOMPARE((*seen)->text,
                  QStringLiteral("Message from ann@example.org\nSubject of   café\n\nQuestion :  Subject "

@@ -12,7 +12,6 @@
 TfrmViewHeader::TfrmViewHeader(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmViewHeader"));
-    setWindowTitle(QStringLiteral("View Selected Headers"));
     resize(612, 413);
     setSizeGripEnabled(true);
 
@@ -68,12 +67,17 @@ void TfrmViewHeader::setLines(const QStringList &lines)
 
 void TfrmViewHeader::updateTitle()
 {
-    if (m_headersMode)
+    // One window shows three things; the title bar says which.
+    if (m_headersMode) {
+        setWindowTitle(QStringLiteral("View Selected Headers"));
         lblTitle->setText(QStringLiteral("Contents of selected e-mail headers"));
-    else if (m_reasonsMode)
+    } else if (m_reasonsMode) {
+        setWindowTitle(QStringLiteral("Why Was This E-mail Marked"));
         lblTitle->setText(QStringLiteral("Reasons that e-mail is marked or not marked"));
-    else
+    } else {
+        setWindowTitle(QStringLiteral("View E-mail"));
         lblTitle->setText(QStringLiteral("Contents of e-mail"));
+    }
 }
 
 void TfrmViewHeader::showEvent(QShowEvent *event)
