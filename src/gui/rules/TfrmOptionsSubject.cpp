@@ -35,6 +35,11 @@ TfrmOptionsSubject::TfrmOptionsSubject(Messages &messages, QWidget *parent)
     edit1->setInsertPolicy(QComboBox::NoInsert);
     edit1->setCurrentIndex(-1);
     edit1->setProperty("helpContext", 2000);
+    // Patterns are often whole phrases: room for some 40 characters, and the
+    // field takes the width the dialog gains.
+    edit1->setMinimumContentsLength(40);
+    edit1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    edit1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout;
     row->addWidget(cbWhat);
     row->addWidget(edit1, 1);

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void sizePageNumberFieldsLineUp();
     void whiteListEditorShowsEveryPictureAndAReadableField();
     void editorsKeepTheirWidthWhenTheKindChanges();
+    void subjectPatternFieldShowsALongPatternAndStretches();
     void whiteListTitleClickAppliesTheVisibilityRule();
     void importDialogHasAFixedSize();
     void countryPickerShowsItsTitleAndNote();
@@ -223,6 +224,21 @@ void TestRuleDialogs::editorsKeepTheirWidthWhenTheKindChanges()
         QCOMPARE(dialog->size(), before);
         dialog->hide();
     }
+}
+
+void TestRuleDialogs::subjectPatternFieldShowsALongPatternAndStretches()
+{
+    RecordingMessages messages;
+    TfrmOptionsSubject editor(messages);
+    editor.setRule({0, QStringLiteral("Your account has been selected for a special offer"), false, true});
+    editor.show();
+    auto *field = child<QComboBox>(&editor, "edit1");
+    const QFontMetrics fm(field->font());
+    QVERIFY2(field->width() >= fm.horizontalAdvance(QStringLiteral("Your account has been selected for a")),
+             qPrintable(QString::number(field->width())));
+    const int before = field->width();
+    editor.resize(editor.width() + 200, editor.height());
+    QTRY_VERIFY2(field->width() >= before + 150, qPrintable(QString::number(field->width())));
 }
 
 void TestRuleDialogs::whiteListTitleClickAppliesTheVisibilityRule()
