@@ -14,12 +14,17 @@ const QString IdsDifferText = QStringLiteral("IDs are different");
 void Pop3FlaggedRun::start()
 {
     TmsRemotePOP &c = m_client;
+    // The run works on the flags as they are now: one set later, by a
+    // caller whose own run was refused meanwhile, was never verified.
+    m_flagged.clear();
     QList<int> flagged;
     bool allHaveIds = true;
     for (int i = 0; i < c.m_info.count(); ++i) {
-        if (c.m_info[i].deleteFlag() || c.m_info[i].retrieveFlag()) {
+        const TmsRemoteInfoItem &item = c.m_info[i];
+        if (item.deleteFlag() || item.retrieveFlag()) {
+            m_flagged << Flagged{i, item.retrieveFlag(), item.deleteFlag()};
             flagged << i;
-            allHaveIds = allHaveIds && !c.m_info[i].uidl().isEmpty();
+            allHaveIds = allHaveIds && !item.uidl().isEmpty();
         }
     }
     if (flagged.isEmpty())
@@ -101,9 +106,9 @@ void Pop3FlaggedRun::transfer()
     m_retrsLeft = 0;
     m_keeping = false;
     m_keepQueued = false;
-    for (int i = 0; i < c.m_info.count(); ++i) {
-        const TmsRemoteInfoItem &item = c.m_info[i];
-        if (item.retrieveFlag()) {
+    for (const Flagged &item : std::as_const(m_flagged)) {
+        const int i = item.index;
+        if (item.retrieve) {
             ++m_transfersLeft;
             Pop3Command retr = retrCommand(i);
             retr.exclusive = true;
@@ -120,7 +125,7 @@ void Pop3FlaggedRun::transfer()
             };
             c.send(std::move(retr));
         }
-        if (item.deleteFlag()) {
+        if (item.remove) {
             ++m_transfersLeft;
             if (m_keeper)
                 m_toFetch << i;

@@ -40,6 +40,14 @@ private:
     void oneDone();
 
     TmsRemotePOP &m_client;
+    // The flagged messages as the run found them at its start.
+    struct Flagged
+    {
+        int index;
+        bool retrieve;
+        bool remove;
+    };
+    QList<Flagged> m_flagged;
     QHash<int, qint64> m_checkSizes;
     QHash<int, std::optional<QList<QByteArray>>> m_checkHeaders;
     int m_checksLeft = 0;

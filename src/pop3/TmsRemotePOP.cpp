@@ -147,8 +147,15 @@ void TmsRemotePOP::FetchHeaders()
 
 void TmsRemotePOP::ProcessFlagged()
 {
-    if (waitForGoodbye(Operation::ProcessFlagged) || !begin(Operation::ProcessFlagged))
+    if (waitForGoodbye(Operation::ProcessFlagged))
         return;
+    if (!begin(Operation::ProcessFlagged)) {
+        // The flags set for a refused run go with it: a later run must not
+        // delete what nobody confirmed for it. A flagged run going on has
+        // taken its own flags at its start.
+        m_info.clearAllFlags();
+        return;
+    }
     if (m_info.isEmpty()) {
         QTimer::singleShot(0, this, [this, gen = m_generation] {
             if (m_running && gen == m_generation)

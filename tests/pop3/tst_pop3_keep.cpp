@@ -303,6 +303,65 @@ private Q_SLOTS:
         QVERIFY(!r.kept.contains(2));
     }
 
+    void flagsOfARefusedRunAreNeverActedOn_data()
+    {
+        QTest::addColumn<bool>("duringListing"); // else during a body view
+        QTest::newRow("refused during a listing") << true;
+        QTest::newRow("refused during a body view") << false;
+    }
+    void flagsOfARefusedRunAreNeverActedOn()
+    {
+        QFETCH(bool, duringListing);
+        Run r;
+        const Script verify{F::C("UIDL"), F::S("+OK"), F::S("1 uid1"), F::S("2 uid2"), F::S(".")};
+        const Script quit{F::C("QUIT"), F::S("+OK")};
+        if (duringListing) {
+            r.server.addSession(login(2) + listedAndVerified(2) + retr(2) + quit);
+        } else {
+            r.server.addSession(login(2) + listedAndVerified(2) + retr(1) + quit);
+            r.server.addSession(login(2) + verify + retr(2) + quit);
+        }
+        QSignalSpy done(&r.client, &TmsRemotePOP::finished);
+        // Someone flags message 1 for deletion and asks for a run while
+        // another operation is still going.
+        const auto deleteFirst = [&r] {
+            r.client.FlagDelete(0);
+            r.client.ProcessFlagged();
+        };
+        if (duringListing) {
+            connect(&r.client, &TmsRemotePOP::OnNextInfoUpdated, &r.client, [deleteFirst](int i) {
+                if (i == 0)
+                    deleteFirst();
+            });
+            r.client.FetchHeaders();
+            QTRY_COMPARE(done.size(), 2);
+        } else {
+            r.client.FetchHeaders();
+            QTRY_COMPARE(done.size(), 1);
+            r.client.FlagRetrieve(0);
+            r.client.ProcessFlagged();
+            deleteFirst();
+            QTRY_COMPARE(done.size(), 3);
+        }
+        const auto refused = std::find_if(done.cbegin(), done.cend(), [](const QList<QVariant> &end) {
+            return !end.at(1).value<Pop3Outcome>().ok();
+        });
+        QVERIFY(refused != done.cend());
+        QCOMPARE(refused->at(0).value<TmsRemotePOP::Operation>(), TmsRemotePOP::Operation::ProcessFlagged);
+        QCOMPARE(refused->at(1).value<Pop3Outcome>().text, QStringLiteral("Another operation is running"));
+        QVERIFY(!r.client.RemoteInfo().anyFlagged());
+
+        // A later body view fetches its message and deletes nothing.
+        const qsizetype before = done.size();
+        r.client.FlagRetrieve(1);
+        r.client.ProcessFlagged();
+        QTRY_COMPARE(done.size(), before + 1);
+        QCOMPARE(done.last().at(1).value<Pop3Outcome>(), Pop3Outcome::success());
+        QCOMPARE(r.server.problem(), QString());
+        QVERIFY(!r.server.clientWrote("DELE"));
+        QVERIFY(r.kept.isEmpty());
+    }
+
     void withoutKeeperNothingIsFetched()
     {
         Run r;
