@@ -1,6 +1,7 @@
 #include "FakeMailbox.h"
 
 #include "activity/ActivityLog.h"
+#include "core/FileLock.h"
 #include "core/RecordingMessages.h"
 #include "mailbox/MailboxController.h"
 #include "settings/GeneralOptions.h"
@@ -326,6 +327,46 @@ private Q_SLOTS:
         QCOMPARE(rig.accounts.which(), 3);
         QCOMPARE(rig.pop3.usr, QStringLiteral("user3"));
         QVERIFY(!rig.pop3.keepConnected);
+    }
+
+    // The rows stay mailbox 1's: so must the client, for views, explanations
+    // and "To does not contain" rules.
+    void aCancelledChoiceLeavesTheClientOnTheListedMailbox()
+    {
+        Rig rig({1, 3});
+        rig.ui.nextChoice = 1;
+        QVERIFY(rig.check());
+        rig.state.currentMailbox = 3;
+        rig.ui.nextChoice = std::nullopt;
+        rig.controller->btListClick();
+        QCOMPARE(rig.ui.choices, 2);
+        QCOMPARE(rig.pop3.usr, QStringLiteral("user1"));
+        QCOMPARE(rig.pop3.server(), QStringLiteral("pop1.example.org"));
+    }
+
+    void aMailboxAnotherProgramScreensIsNeitherCheckedNorCleaned()
+    {
+        Rig rig;
+        rig.options.setDataFolder(rig.dir.path());
+        rig.pop3.mailbox = sampleMailbox();
+        QVERIFY(rig.check()); // two rows marked
+        rig.messages.setNextAnswer(true);
+        const int fetches = rig.pop3.fetchCount;
+        const QString note = QStringLiteral("Mailbox 1 is being checked by another Vexilo");
+        const FileLock other(FileLock::mailboxLock(rig.dir.path(), 1), FileLock::Mode::Try);
+        QVERIFY(other.isLocked());
+        QSignalSpy busy(rig.controller.get(), &MailboxController::mailboxBusy);
+
+        rig.controller->btListClick();
+        QVERIFY(!rig.controller->isBusy());
+        QCOMPARE(rig.pop3.fetchCount, fetches);
+        QCOMPARE(rig.ui.status, note);
+        QCOMPARE(rig.messages.texts(Kind::Information), QStringList{note});
+        QVERIFY(!rig.deleteMarked());
+        QVERIFY(rig.pop3.flaggedDelete.isEmpty());
+        QVERIFY(rig.pop3.deletedRuns.isEmpty());
+        QCOMPARE(busy.size(), 2);
+        QVERIFY(!rig.state.deleting);
     }
 
     void oneTickedMailboxThatIsNotCurrentIsCheckedWithoutAsking()

@@ -1,5 +1,7 @@
 #include "SpamSettingsFixture.h"
 
+#include <QDoubleSpinBox>
+
 class TestSpamSettings : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void deleteKeyAndButtonLeaveAnEmptyRow();
     void sizeCheckBoxEnablesItsControls();
     void counterResetAsksFirst();
+    void learningPageControlsReachTheFileAndComeBack();
+    void aVisitDuringTheDialogSavesOnlyItsCounts();
     void knownListEditSaveAndMissingFile();
     void subjectInsertAndEditRoundTrip();
     void subjectEditorRefusesBlankText();
@@ -278,6 +282,70 @@ void TestSpamSettings::counterResetAsksFirst()
     click(f.dialog.get(), "btAsciiReset");
     QCOMPARE(f.messages.texts(Messages::Kind::Confirmation).last(),
              QStringLiteral("Really clear out Non-English count?"));
+}
+
+void TestSpamSettings::learningPageControlsReachTheFileAndComeBack()
+{
+    {
+        Fixture f;
+        f.showAnd(
+            [&] {
+                child<QCheckBox>(f.dialog.get(), "cbLearn")->setChecked(false);
+                child<QDoubleSpinBox>(f.dialog.get(), "nLearnQuestion")->setValue(0.8);
+                child<QCheckBox>(f.dialog.get(), "cbLearnDelete")->setChecked(true);
+                child<QDoubleSpinBox>(f.dialog.get(), "nLearnDelete")->setValue(0.99);
+            },
+            "btOK");
+        IniFile ini;
+        QCOMPARE(ini.load(f.dir.filePath(QStringLiteral("vexilo.ini"))), IniFile::LoadResult::Ok);
+        QCOMPARE(ini.value("Learn", "QMonitor"), std::optional<QString>("0"));
+        QCOMPARE(ini.value("Learn", "Question"), std::optional<QString>("0.8"));
+        QCOMPARE(ini.value("Learn", "QDelete"), std::optional<QString>("1"));
+        QCOMPARE(ini.value("Learn", "Delete"), std::optional<QString>("0.99"));
+
+        // The next start shows them again.
+        auto settings = std::make_unique<SpamSettings>(f.dir.path());
+        TfrmOptionsMain again({*settings, f.known, f.accounts, *f.store, f.messages});
+        QVERIFY(!child<QCheckBox>(&again, "cbLearn")->isChecked());
+        QCOMPARE(child<QDoubleSpinBox>(&again, "nLearnQuestion")->value(), 0.8);
+        QVERIFY(child<QCheckBox>(&again, "cbLearnDelete")->isChecked());
+        QCOMPARE(child<QDoubleSpinBox>(&again, "nLearnDelete")->value(), 0.99);
+    }
+}
+
+// An unattended visit saves its hit counts while the user edits in the
+// dialog: the file gets the counts and none of the edits, and Cancel brings
+// back the rows the dialog started with, with those counts.
+void TestSpamSettings::aVisitDuringTheDialogSavesOnlyItsCounts()
+{
+    Fixture f;
+    f.addSubjects({"offer", "lottery"});
+    QCOMPARE(f.settings->Savesettings(), QString());
+    const QString file = f.dir.filePath(QStringLiteral("subj.lst"));
+    f.showAnd(
+        [&] {
+            f.subject().setCell(2, 2, QStringLiteral("lottery win"));
+            f.addSubjects({"typed"});
+            f.subject().insertRuleRow(1);
+            child<QCheckBox>(f.dialog.get(), "cbWhite")->setChecked(true);
+            // The visit marks and stores, as the check does after a mailbox.
+            f.subject().addHits(2, 4);
+            f.settings->bumpUnknown();
+            QCOMPARE(f.settings->synchronize(), QString());
+            SpamSettings onDisk(f.dir.path());
+            QCOMPARE(onDisk.readSettings(), QString());
+            QCOMPARE(column(onDisk.gridSubject(), 2), (QStringList{"offer", "lottery"}));
+            QCOMPARE(column(onDisk.gridSubject(), 5), (QStringList{"4", "0"}));
+            QVERIFY(!onDisk.options().whiteOnly);
+            QCOMPARE(onDisk.options().unknownCount, QStringLiteral("1"));
+            // The dialog's rows are still the user's.
+            QCOMPARE(column(f.subject(), 2), (QStringList{"", "offer", "lottery win", "typed"}));
+        },
+        "btCancel");
+    QCOMPARE(column(f.subject(), 2), (QStringList{"offer", "lottery"}));
+    QCOMPARE(column(f.subject(), 5), (QStringList{"4", "0"}));
+    QCOMPARE(f.settings->options().unknownCount, QStringLiteral("1"));
+    QVERIFY(!f.settings->options().whiteOnly);
 }
 
 void TestSpamSettings::knownListEditSaveAndMissingFile()
