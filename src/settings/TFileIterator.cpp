@@ -19,9 +19,9 @@ const char *const TFileIterator::NotOnTheFlyText = "Cannot change options on fly
 class TFileIteratorThread : public QThread
 {
 public:
-    TFileIteratorThread(TFileIterator &iterator, QString root, TFileIterator::Options options,
+    TFileIteratorThread(TFileIterator &iterator, QStringList roots, TFileIterator::Options options,
                         TFileIterator::AddFileQuery query, std::shared_ptr<std::atomic<bool>> stop)
-        : m_iterator(iterator), m_root(std::move(root)), m_options(options), m_query(std::move(query)),
+        : m_iterator(iterator), m_roots(std::move(roots)), m_options(options), m_query(std::move(query)),
           m_stop(std::move(stop))
     {}
 
@@ -29,11 +29,16 @@ protected:
     void run() override
     {
         try {
-            QString root = m_root;
-            if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-                root.chop(1);
-            if (!root.isEmpty())
+            for (QString root : m_roots) {
+                if (stopped())
+                    break;
+                if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+                    root.chop(1);
+                if (root.isEmpty())
+                    continue;
+                Q_EMIT m_iterator.OnRootFolder(root);
                 walk(root);
+            }
         } catch (...) {
             // A failed walk ends like any other: the iterator goes idle.
         }
@@ -97,7 +102,7 @@ private:
     }
 
     TFileIterator &m_iterator;
-    const QString m_root;
+    const QStringList m_roots;
     const TFileIterator::Options m_options;
     const TFileIterator::AddFileQuery m_query;
     const std::shared_ptr<std::atomic<bool>> m_stop;
@@ -125,8 +130,13 @@ void TFileIterator::refuseWhileRunning() const
 
 void TFileIterator::setRootFolder(const QString &folder)
 {
+    setRootFolders({folder});
+}
+
+void TFileIterator::setRootFolders(const QStringList &folders)
+{
     refuseWhileRunning();
-    m_rootFolder = folder;
+    m_rootFolders = folders;
 }
 
 void TFileIterator::setOptions(Options options)
@@ -150,7 +160,7 @@ void TFileIterator::start()
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_state = State::Running;
     Q_EMIT OnActivate();
-    m_thread = std::make_unique<TFileIteratorThread>(*this, m_rootFolder, m_options, m_query, m_stop);
+    m_thread = std::make_unique<TFileIteratorThread>(*this, m_rootFolders, m_options, m_query, m_stop);
     m_thread->start();
 }
 

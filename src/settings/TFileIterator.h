@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -25,17 +26,19 @@ Q_DECLARE_METATYPE(TFileInfo)
 
 class TFileIteratorThread;
 
-// Walks a folder tree on a worker thread and reports the files in it.
-// The walk is depth first, each folder walked where it is met, entries by
-// name; it skips folders whose name begins with ".", never follows a
-// symbolic link to a folder, never enters a folder twice and stays out of
-// the kernel's pseudo-file systems, so it cannot loop or hang.
+// Walks folder trees on a worker thread and reports the files in them.
+// The root folders are walked one after the other, each depth first, each
+// folder walked where it is met, entries by name; the walk skips folders
+// whose name begins with ".", never follows a symbolic link to a folder,
+// never enters a folder twice (not even one met again from another root)
+// and stays out of the kernel's pseudo-file systems, so it cannot loop or
+// hang.
 //
 // OnAddFileQuery runs on the worker thread, so it must only read what it
 // captured. OnActivate and OnTerminate are sent on the iterator's own
-// thread, and OnAddFile reaches receivers there in the order the files were
-// found, before OnTerminate. The state is idle again by the time
-// OnTerminate arrives.
+// thread; OnRootFolder (as each root's walk begins) and OnAddFile reach
+// receivers there in the order of the walk, before OnTerminate. The state is
+// idle again by the time OnTerminate arrives.
 class TFileIterator : public QObject
 {
     Q_OBJECT
@@ -60,8 +63,10 @@ public:
     // Stops a running walk and waits for its thread.
     ~TFileIterator() override;
 
-    QString RootFolder() const { return m_rootFolder; }
+    QString RootFolder() const { return m_rootFolders.value(0); }
     void setRootFolder(const QString &folder); // throws Error unless idle
+    QStringList rootFolders() const { return m_rootFolders; }
+    void setRootFolders(const QStringList &folders); // throws Error unless idle
     Options options() const { return m_options; }
     void setOptions(Options options);           // throws Error unless idle
     void setOnAddFileQuery(AddFileQuery query); // throws Error unless idle
@@ -69,7 +74,7 @@ public:
     State state() const { return m_state.load(); }
     bool isIdle() const { return state() == State::Idle; }
 
-    // Starts a walk of RootFolder; throws Error unless idle. Does nothing
+    // Starts a walk of the root folders; throws Error unless idle. Does nothing
     // when neither OnAddFileQuery nor OnAddFile has a handler.
     void start();
     // Asks a running walk to stop after the entry at hand.
@@ -80,6 +85,7 @@ public:
 
 Q_SIGNALS:
     void OnActivate();
+    void OnRootFolder(const QString &folder);
     void OnAddFile(const QString &fileName, const TFileInfo &info);
     void OnTerminate();
 
@@ -88,7 +94,7 @@ private:
     void refuseWhileRunning() const;
     void walkEnded();
 
-    QString m_rootFolder = QStringLiteral("/");
+    QStringList m_rootFolders{QStringLiteral("/")};
     Options m_options = Options(fiPath | fiDetails | fiRecurseFolders);
     AddFileQuery m_query;
     std::atomic<State> m_state{State::Idle};

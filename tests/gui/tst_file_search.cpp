@@ -3,6 +3,9 @@
 #include "core/RecordingMessages.h"
 #include "gui/settings/TfrmFileSearch.h"
 #include "gui/settings/TfrmMailProgramSearch.h"
+#include "settings/ProgramPlaces.h"
+
+#include <QCheckBox>
 
 #include <QLabel>
 #include <QListWidget>
@@ -190,6 +193,71 @@ private Q_SLOTS:
         QCOMPARE(statusOf(&d), QStringLiteral("Files found: 1"));
     }
 
+    void theGivenPlacesAreWalkedInTurnAndShown()
+    {
+        ProgramTree tree;
+        tree.home.write(QStringLiteral("elsewhere/thunderbird"), "#!/bin/sh\n", true);
+        RecordingMessages messages;
+        TfrmFileSearch d(messages);
+        d.setPlaces({tree.path("b"), tree.path("a")}, QStringLiteral("the usual program folders"));
+        d.setFileName(QStringLiteral("thunderbird"));
+        QCOMPARE(child<QPushButton>(&d, "btSource")->text(),
+                 QStringLiteral("Source: the usual program folders"));
+        QStringList shown;
+        connect(d.iterator(), &TFileIterator::OnRootFolder, this,
+                [&] { shown << child<QLabel>(&d, "lblPlace")->text(); });
+        QSignalSpy ended(d.iterator(), &TFileIterator::OnTerminate);
+        d.show();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(shown, (QStringList{"Looking in " + tree.path("b") + " (1 of 2)",
+                                     "Looking in " + tree.path("a") + " (2 of 2)"}));
+        QCOMPARE(listed(d), (QStringList{tree.path("b/c/THUNDERBIRD"), tree.path("a/thunderbird")}));
+        QCOMPARE(statusOf(&d), QStringLiteral("Files found: 2"));
+        QCOMPARE(child<QLabel>(&d, "lblPlace")->text(),
+                 QStringLiteral("Searched the usual program folders."));
+    }
+
+    void theWholeDiskIsWalkedOnlyOnRequest()
+    {
+        ProgramTree tree;
+        RecordingMessages messages;
+        TfrmFileSearch d(messages);
+        d.setPlaces({tree.path("a"), tree.path("b")}, QStringLiteral("the usual program folders"));
+        d.setFileName(QStringLiteral("evolution.sh"));
+        QSignalSpy ended(d.iterator(), &TFileIterator::OnTerminate);
+        d.show();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(statusOf(&d), QStringLiteral("Files found: 0"));
+        QCOMPARE(
+            child<QLabel>(&d, "lblPlace")->text(),
+            QStringLiteral("Not found in the usual program folders. Tick \"Search the whole disk\" and press "
+                           "\"Start search\" to look in every folder (this can take minutes)."));
+        QCOMPARE(d.iterator()->rootFolders(), (QStringList{tree.path("a"), tree.path("b")}));
+
+        auto *whole = child<QCheckBox>(&d, "cbWholeDisk");
+        QVERIFY(whole->isEnabled());
+        whole->click();
+        QCOMPARE(child<QPushButton>(&d, "btSource")->text(), QStringLiteral("Source: the whole disk"));
+        // The walk from the root is stopped at once: the test only looks at
+        // where it began and at the controls while it runs.
+        std::optional<bool> wholeDiskEnabled;
+        connect(d.iterator(), &TFileIterator::OnActivate, this, [&] {
+            wholeDiskEnabled = whole->isEnabled();
+            child<QPushButton>(&d, "btCancel")->click();
+        });
+        child<QPushButton>(&d, "btStart")->click();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(d.iterator()->rootFolders(), QStringList{"/"});
+        QCOMPARE(wholeDiskEnabled, false);
+        QCOMPARE(child<QLabel>(&d, "lblPlace")->text(), QStringLiteral("The search was stopped."));
+
+        // A source the user picks is walked alone, not the whole disk.
+        messages.setNextFile(tree.path("b"));
+        child<QPushButton>(&d, "btSource")->click();
+        QVERIFY(!whole->isChecked());
+        QCOMPARE(d.places(), QStringList{tree.path("b")});
+    }
+
     void cancelStopsTheSearch()
     {
         ProgramTree tree;
@@ -271,6 +339,28 @@ private Q_SLOTS:
         QCOMPARE(messages.texts(Kind::FileChoice), QStringList{"Select your mail program"});
         QCOMPARE(d.chosenProgram(), QStringLiteral("/opt/mail/run"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    void mailProgramsAreLookedForWhereProgramsLive()
+    {
+        RecordingMessages messages;
+        TfrmMailProgramSearch d(messages);
+        d.show();
+        auto *list = child<QListWidget>(&d, "lbWhich");
+        list->setCurrentItem(list->findItems(QStringLiteral("Geary"), Qt::MatchExactly).constFirst());
+        QStringList places;
+        QString source;
+        GuiTest::onNextModal([&](QWidget *modal) {
+            auto *files = qobject_cast<TfrmFileSearch *>(modal);
+            QVERIFY(files);
+            places = files->places();
+            source = child<QPushButton>(files, "btSource")->text();
+            files->reject();
+        });
+        child<QPushButton>(&d, "btOK")->click();
+        QCOMPARE(places, ProgramPlaces::folders(UserEnvironment::fromSystem()));
+        QVERIFY(!places.contains(QStringLiteral("/")));
+        QCOMPARE(source, QStringLiteral("Source: the usual program folders"));
     }
 
     void aProgramIsSearchedForOnTheDisks_data()

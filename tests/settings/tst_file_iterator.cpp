@@ -1,7 +1,10 @@
 #include "settings/TFileIterator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +100,44 @@ private Q_SLOTS:
         QCOMPARE(info.size, 4);
         QVERIFY(info.time.isValid());
         QVERIFY(added.at(3).at(1).value<TFileInfo>().symLink);
+    }
+
+    void rootsAreWalkedInTurnAndNoFolderTwice()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const char *file : {"one/x", "one/deep/x", "two/x", "three/x"})
+            touch(root + QLatin1Char('/') + QLatin1String(file));
+        TFileIterator it;
+        // "one/deep" is met again as a root of its own, "missing" is not there.
+        it.setRootFolders({root + "/two", root + "/missing", root + "/one/", root + "/one/deep"});
+        QCOMPARE(it.RootFolder(), root + "/two");
+        it.setOnAddFileQuery(named(QStringLiteral("x")));
+        QStringList events;
+        connect(&it, &TFileIterator::OnRootFolder, this, [&](const QString &folder) { events << folder; });
+        connect(&it, &TFileIterator::OnAddFile, this, [&](const QString &file) { events << file; });
+        QSignalSpy ended(&it, &TFileIterator::OnTerminate);
+        it.start();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(events, (QStringList{root + "/two", root + "/two/x", root + "/missing", root + "/one",
+                                      root + "/one/deep/x", root + "/one/x", root + "/one/deep"}));
+    }
+
+    void aStopEndsTheWalkOfEveryRoot()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i)
+            for (int f = 0; f < 50; ++f)
+                touch(dir.filePath(QStringLiteral("r%1/f%2").arg(i).arg(f)));
+        TFileIterator it;
+        it.setRootFolders({dir.filePath("r0"), dir.filePath("r1"), dir.filePath("r2")});
+        it.setOnAddFileQuery(slow());
+        QSignalSpy roots(&it, &TFileIterator::OnRootFolder);
+        QSignalSpy ended(&it, &TFileIterator::OnTerminate);
+        connect(&it, &TFileIterator::OnRootFolder, &it, &TFileIterator::requestStop);
+        it.start();
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(roots.size(), 1);
     }
 
     void optionsShapeWhatIsReported()
@@ -211,13 +252,38 @@ private Q_SLOTS:
         QTemporaryDir dir;
         for (int i = 0; i < 500; ++i)
             touch(dir.filePath(QStringLiteral("f%1").arg(i)));
+        // What the walk looked at, noted on its own thread.
+        struct Seen
+        {
+            QMutex mutex;
+            QStringList names;
+        };
+        const auto seen = std::make_shared<Seen>();
+        const auto names = [seen] {
+            QMutexLocker lock(&seen->mutex);
+            return seen->names;
+        };
         auto it = std::make_unique<TFileIterator>();
         it->setRootFolder(dir.path());
-        it->setOnAddFileQuery(slow());
+        it->setOnAddFileQuery([seen](const QString &fileName, const TFileInfo &, bool &) {
+            QThread::msleep(10); // 5 s for the whole folder
+            QMutexLocker lock(&seen->mutex);
+            seen->names << fileName;
+        });
         it->start();
-        QTest::qWait(30);
+        QTRY_VERIFY(names().size() >= 2);
+        QElapsedTimer clock;
+        clock.start();
         it.reset(); // waits for the entry at hand only
-        QCoreApplication::processEvents();
+        QVERIFY2(clock.elapsed() < 1000, "the destructor waited for the whole walk");
+        const QStringList found = names();
+        QTest::qWait(100);
+        QCOMPARE(names(), found); // nothing walks on
+        QVERIFY(found.size() < 500);
+        // Files of the folder, each looked at once.
+        for (const QString &name : found)
+            QVERIFY2(QFileInfo(name).isFile() && QFileInfo(name).path() == dir.path(), qPrintable(name));
+        QCOMPARE(QSet<QString>(found.cbegin(), found.cend()).size(), found.size());
     }
 };
 

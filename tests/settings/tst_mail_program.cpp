@@ -2,6 +2,7 @@
 #include "settings/MailProgram.h"
 #include "settings/MailProgramPath.h"
 #include "settings/OtherMailAccounts.h"
+#include "settings/ProgramPlaces.h"
 
 #include <QProcess>
 #include <QTest>
@@ -249,6 +250,52 @@ private Q_SLOTS:
         QVERIFY(line);
         QCOMPARE(line->program, program);
         QVERIFY(line->arguments.isEmpty());
+    }
+
+    void programPlacesComeFromThePathFirstEachOnce()
+    {
+        FixtureHome home;
+        for (const char *folder : {"bin", "usr/bin", "usr/lib", "opt", "var/lib/flatpak/exports/bin",
+                                   ".local/share/flatpak/exports/bin"})
+            QVERIFY(QDir().mkpath(home.path(QString::fromLatin1(folder))));
+        // "sbin" leads to "usr/bin" as /bin does on a merged system.
+        QVERIFY(QFile::link(home.path(QStringLiteral("usr/bin")), home.path(QStringLiteral("sbin"))));
+        const QStringList path{home.path(QStringLiteral("usr/bin")), QStringLiteral("relative/bin"),
+                               home.path(QStringLiteral("missing")), home.path(QStringLiteral("sbin")),
+                               home.path(QStringLiteral("bin/"))};
+        const QStringList system{home.path(QStringLiteral("usr/lib")), home.path(QStringLiteral("opt")),
+                                 home.path(QStringLiteral("snap/bin")),
+                                 home.path(QStringLiteral("var/lib/flatpak/exports/bin"))};
+        QCOMPARE(ProgramPlaces::folders(UserEnvironment::inHome(home.path(), path), system),
+                 (QStringList{home.path(QStringLiteral("usr/bin")), home.path(QStringLiteral("bin")),
+                              home.path(QStringLiteral("usr/lib")), home.path(QStringLiteral("opt")),
+                              home.path(QStringLiteral("var/lib/flatpak/exports/bin")),
+                              home.path(QStringLiteral(".local/share/flatpak/exports/bin"))}));
+        // The places a whole-disk walk would reach last come by default.
+        QCOMPARE(ProgramPlaces::systemFolders(), (QStringList{"/usr/lib", "/usr/local/lib", "/opt",
+                                                              "/snap/bin", "/var/lib/flatpak/exports/bin"}));
+    }
+
+    void programNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isProgram");
+        QTest::newRow("the name") << "/usr/bin/thunderbird" << true;
+        QTest::newRow("in capitals") << "/opt/THUNDERBIRD" << true;
+        QTest::newRow("a longer name") << "/usr/bin/thunderbird.sh" << false;
+        QTest::newRow("a Flatpak application id")
+            << "/var/lib/flatpak/exports/bin/org.mozilla.Thunderbird" << true;
+        QTest::newRow("a user's Flatpak application id")
+            << "/home/u/.local/share/flatpak/exports/bin/org.mozilla.thunderbird" << true;
+        QTest::newRow("another Flatpak application")
+            << "/var/lib/flatpak/exports/bin/org.gnome.Geary" << false;
+        QTest::newRow("an id outside Flatpak's folder") << "/usr/bin/org.mozilla.Thunderbird" << false;
+    }
+    void programNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isProgram);
+        QCOMPARE(ProgramPlaces::isProgram(path, QStringLiteral("thunderbird")), isProgram);
     }
 };
 

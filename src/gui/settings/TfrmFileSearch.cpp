@@ -1,6 +1,9 @@
 #include "TfrmFileSearch.h"
 
 #include "core/Messages.h"
+#include "settings/ProgramPlaces.h"
+
+#include <QCheckBox>
 
 #include <QEvent>
 #include <QFileInfo>
@@ -73,6 +76,11 @@ TfrmFileSearch::TfrmFileSearch(Messages &messages, QWidget *parent)
     buttons->addWidget(btCancel);
     buttons->addWidget(btClose);
     buttons->addWidget(btSource, 1);
+    // Walking every folder of the disk takes minutes: only on request.
+    cbWholeDisk = named(new QCheckBox(QStringLiteral("Search the &whole disk (slow)")), "cbWholeDisk");
+    lblPlace = named(new QLabel, "lblPlace");
+    lblPlace->setTextFormat(Qt::PlainText);
+    lblPlace->setWordWrap(true);
 
     lbFiles = named(new QListWidget, "lbFiles");
     lbFiles->setUniformItemSizes(true);
@@ -87,6 +95,8 @@ TfrmFileSearch::TfrmFileSearch(Messages &messages, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(heading);
     layout->addLayout(buttons);
+    layout->addWidget(cbWholeDisk);
+    layout->addWidget(lblPlace);
     layout->addWidget(lbFiles, 1);
     layout->addWidget(status);
 
@@ -94,8 +104,10 @@ TfrmFileSearch::TfrmFileSearch(Messages &messages, QWidget *parent)
     connect(btCancel, &QPushButton::clicked, this, &TfrmFileSearch::btCancelClick);
     connect(btClose, &QPushButton::clicked, this, &TfrmFileSearch::btCloseClick);
     connect(btSource, &QPushButton::clicked, this, &TfrmFileSearch::btSourceClick);
+    connect(cbWholeDisk, &QCheckBox::toggled, this, &TfrmFileSearch::showSource);
     connect(lbFiles, &QListWidget::itemDoubleClicked, this, &TfrmFileSearch::lbFilesDblClick);
     connect(FileIterator1, &TFileIterator::OnActivate, this, &TfrmFileSearch::FileIterator1Activate);
+    connect(FileIterator1, &TFileIterator::OnRootFolder, this, &TfrmFileSearch::FileIterator1RootFolder);
     connect(FileIterator1, &TFileIterator::OnAddFile, this, &TfrmFileSearch::FileIterator1AddFile);
     connect(FileIterator1, &TFileIterator::OnTerminate, this, &TfrmFileSearch::FileIterator1Terminate);
     m_folderTimer->setInterval(100);
@@ -117,8 +129,19 @@ TfrmFileSearch::~TfrmFileSearch()
 
 void TfrmFileSearch::setStartFolder(const QString &folder)
 {
-    m_startFolder = folder;
+    setPlaces({folder}, folder);
+}
+
+void TfrmFileSearch::setPlaces(const QStringList &folders, const QString &description)
+{
+    m_places = folders;
+    m_placesDescription = description;
     showSource();
+}
+
+bool TfrmFileSearch::wholeDisk() const
+{
+    return cbWholeDisk->isChecked();
 }
 
 void TfrmFileSearch::setFileName(const QString &name)
@@ -129,7 +152,9 @@ void TfrmFileSearch::setFileName(const QString &name)
 
 void TfrmFileSearch::showSource()
 {
-    btSource->setText(QStringLiteral("Source: ") + m_startFolder);
+    btSource->setText(QStringLiteral("Source: ") +
+                      (wholeDisk() ? QStringLiteral("the whole disk") : m_placesDescription));
+    btSource->setToolTip(wholeDisk() ? QStringLiteral("/") : m_places.join(QLatin1Char('\n')));
 }
 
 void TfrmFileSearch::showEvent(QShowEvent *event)
@@ -146,15 +171,17 @@ void TfrmFileSearch::btStartClick()
 {
     if (!FileIterator1->isIdle())
         return;
-    if (m_startFolder.isEmpty()) {
+    m_walking = wholeDisk() ? QStringList{QStringLiteral("/")} : m_places;
+    m_walking.removeAll(QString());
+    if (m_walking.isEmpty()) {
         m_messages.error(QStringLiteral("Invalid Source"));
         return;
     }
-    FileIterator1->setRootFolder(m_startFolder);
+    FileIterator1->setRootFolders(m_walking);
     showSource();
     // The walker's thread compares names with the name as it was at the
     // start; the label may be changed meanwhile.
-    const QString wanted = m_fileName.toUpper();
+    const QString wanted = m_fileName;
     FileIterator1->setOnAddFileQuery(
         [this, wanted](const QString &fileName, const TFileInfo &, bool &canAdd) {
             const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
@@ -162,7 +189,7 @@ void TfrmFileSearch::btStartClick()
                 QMutexLocker lock(&m_folderLock);
                 m_folder = slash > 0 ? fileName.left(slash) : QStringLiteral("/");
             }
-            canAdd = fileName.mid(slash + 1).toUpper() == wanted;
+            canAdd = ProgramPlaces::isProgram(fileName, wanted);
         });
     FileIterator1->start();
     UpdateButtons();
@@ -170,6 +197,7 @@ void TfrmFileSearch::btStartClick()
 
 void TfrmFileSearch::btCancelClick()
 {
+    m_stopped = FileIterator1->state() == TFileIterator::State::Running;
     FileIterator1->requestStop();
     UpdateButtons();
 }
@@ -191,13 +219,13 @@ void TfrmFileSearch::btSourceClick()
 {
     Messages::FileChoice choice;
     choice.title = QStringLiteral("Select starting drive/folder");
-    choice.folder = m_startFolder;
+    choice.folder = m_places.value(0, QStringLiteral("/"));
     choice.folderOnly = true;
     const QString folder = m_messages.chooseFile(choice);
     if (folder.isEmpty())
         return;
-    m_startFolder = folder;
-    showSource();
+    cbWholeDisk->setChecked(false);
+    setStartFolder(folder);
 }
 
 void TfrmFileSearch::lblFileNameClick()
@@ -236,6 +264,8 @@ void TfrmFileSearch::FileIterator1Activate()
 {
     lbFiles->clear();
     m_count = 0;
+    m_stopped = false;
+    lblPlace->clear();
     UpdateButtons();
     Animate1->setRange(0, 0);
     m_folderTimer->start();
@@ -254,10 +284,28 @@ void TfrmFileSearch::FileIterator1Terminate()
     Animate1->setRange(0, 1);
     UpdateButtons();
     lblStatus->setText(QStringLiteral("Files found: ") + QString::number(m_count));
+    if (m_stopped)
+        lblPlace->setText(QStringLiteral("The search was stopped."));
+    else if (m_count == 0 && !wholeDisk())
+        lblPlace->setText(QStringLiteral("Not found in %1. Tick \"Search the whole disk\" and press \"Start "
+                                         "search\" to look in every folder (this can take minutes).")
+                              .arg(m_placesDescription));
+    else
+        lblPlace->setText(QStringLiteral("Searched %1.")
+                              .arg(wholeDisk() ? QStringLiteral("the whole disk") : m_placesDescription));
     if (lbFiles->count() > 0)
         lbFiles->setCurrentRow(0);
     if (const auto closing = std::exchange(m_closing, std::nullopt))
         QDialog::done(*closing);
+}
+
+void TfrmFileSearch::FileIterator1RootFolder(const QString &folder)
+{
+    const qsizetype at = m_walking.indexOf(folder);
+    lblPlace->setText(
+        m_walking.size() > 1 && at >= 0
+            ? QStringLiteral("Looking in %1 (%2 of %3)").arg(folder).arg(at + 1).arg(m_walking.size())
+            : QStringLiteral("Looking in %1").arg(folder));
 }
 
 void TfrmFileSearch::showFolderBeingWalked()
@@ -273,5 +321,6 @@ void TfrmFileSearch::UpdateButtons()
     btCancel->setEnabled(FileIterator1->state() == TFileIterator::State::Running);
     btClose->setEnabled(idle);
     btSource->setEnabled(idle);
+    cbWholeDisk->setEnabled(idle);
     btClose->setText(lbFiles->count() > 0 ? QStringLiteral("Select") : QStringLiteral("&Close"));
 }

@@ -3,6 +3,7 @@
 #include "TfrmFileSearch.h"
 #include "core/Messages.h"
 #include "settings/MailProgramPath.h"
+#include "settings/ProgramPlaces.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,11 @@ void TfrmMailProgramSearch::search()
     }
     m_result.clear();
     TfrmFileSearch files(m_messages, this);
-    files.setStartFolder(m_searchFolder);
+    if (m_searchFolder.isEmpty())
+        files.setPlaces(ProgramPlaces::folders(UserEnvironment::fromSystem()),
+                        QStringLiteral("the usual program folders"));
+    else
+        files.setStartFolder(m_searchFolder);
     files.setFileName(MailProgramPath::knownPrograms().at(row - 1).executable);
     if (files.exec() == QDialog::Accepted)
         m_result = files.chosenFile();

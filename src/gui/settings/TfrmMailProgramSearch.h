@@ -7,7 +7,8 @@ class Messages;
 class QListWidget;
 
 // "Search for mail program": the user names a mail program, which is then
-// searched for on the disks, or picks any program file ("Other").
+// searched for where programs are installed (the whole disk on request), or
+// picks any program file ("Other").
 class TfrmMailProgramSearch : public QDialog
 {
     Q_OBJECT
@@ -17,7 +18,8 @@ public:
     // The chosen command line; empty until a search or the file dialog gave
     // one.
     QString chosenProgram() const { return m_result; }
-    // Where the file search starts; the root folder unless a test says.
+    // Where the file search looks: the usual program folders of the user's
+    // environment unless a test names one folder.
     void setSearchFolder(const QString &folder) { m_searchFolder = folder; }
 
 public Q_SLOTS:
@@ -29,6 +31,6 @@ private:
 
     Messages &m_messages;
     QString m_result;
-    QString m_searchFolder = QStringLiteral("/");
+    QString m_searchFolder;
     QListWidget *lbWhich;
 };
