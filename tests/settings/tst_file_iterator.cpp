@@ -102,6 +102,44 @@ private Q_SLOTS:
         QVERIFY(added.at(3).at(1).value<TFileInfo>().symLink);
     }
 
+    void rootsAreWalkedInTurnAndNoFolderTwice()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const char *file : {"one/x", "one/deep/x", "two/x", "three/x"})
+            touch(root + QLatin1Char('/') + QLatin1String(file));
+        TFileIterator it;
+        // "one/deep" is met again as a root of its own, "missing" is not there.
+        it.setRootFolders({root + "/two", root + "/missing", root + "/one/", root + "/one/deep"});
+        QCOMPARE(it.RootFolder(), root + "/two");
+        it.setOnAddFileQuery(named(QStringLiteral("x")));
+        QStringList events;
+        connect(&it, &TFileIterator::OnRootFolder, this, [&](const QString &folder) { events << folder; });
+        connect(&it, &TFileIterator::OnAddFile, this, [&](const QString &file) { events << file; });
+        QSignalSpy ended(&it, &TFileIterator::OnTerminate);
+        it.start();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(events, (QStringList{root + "/two", root + "/two/x", root + "/missing", root + "/one",
+                                      root + "/one/deep/x", root + "/one/x", root + "/one/deep"}));
+    }
+
+    void aStopEndsTheWalkOfEveryRoot()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i)
+            for (int f = 0; f < 50; ++f)
+                touch(dir.filePath(QStringLiteral("r%1/f%2").arg(i).arg(f)));
+        TFileIterator it;
+        it.setRootFolders({dir.filePath("r0"), dir.filePath("r1"), dir.filePath("r2")});
+        it.setOnAddFileQuery(slow());
+        QSignalSpy roots(&it, &TFileIterator::OnRootFolder);
+        QSignalSpy ended(&it, &TFileIterator::OnTerminate);
+        connect(&it, &TFileIterator::OnRootFolder, &it, &TFileIterator::requestStop);
+        it.start();
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(roots.size(), 1);
+    }
+
     void optionsShapeWhatIsReported()
     {
         QTemporaryDir dir;
