@@ -107,26 +107,10 @@ void AccountPasswords::fill(const SettingsStore &store, MailboxAccounts &account
 void AccountPasswords::place(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
                              std::optional<bool> useKeyring, Done done)
 {
-    if (useKeyring)
-        return placeDecided(store, before, accounts, *useKeyring, std::move(done));
-    m_keyring.probe([this, &store, before, &accounts, done](bool answers) {
-        store.setFlag(Keys::UseKeyring, answers);
-        placeDecided(store, before, accounts, answers, done);
-    });
-}
-
-QString AccountPasswords::refusal(int n, const QString &reason)
-{
-    return QStringLiteral("The desktop keyring did not take the password for mailbox %1: %2. The passwords "
-                          "stay in the settings file, and the keyring is not asked again until \"Keep "
-                          "passwords in the desktop keyring\" is ticked again.")
-        .arg(n)
-        .arg(reason);
-}
-
-void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
-                                    const MailboxAccounts &accounts, bool useKeyring, Done done)
-{
+    // A store that never chose tries the keyring with the passwords
+    // themselves: the first write that goes in chooses it, the first that
+    // fails chooses the file, and no question is asked twice.
+    const bool tryKeyring = useKeyring.value_or(true);
     auto chain = std::make_shared<Chain>();
     auto problems = std::make_shared<QStringList>();
     auto moved = std::make_shared<QList<int>>();
@@ -136,19 +120,21 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
     auto failed = std::make_shared<bool>(false);
     for (int n = 1; n <= Keys::AccountCount; ++n) {
         const MailboxAccount a = accounts.account(n);
-        if (!useKeyring || !filledIn(a.server, a.user) || a.password.isEmpty())
+        if (!tryKeyring || !filledIn(a.server, a.user) || a.password.isEmpty())
             continue;
-        chain->steps.push_back([this, a, problems, moved, failed](std::function<void()> next) {
+        chain->steps.push_back([this, a, useKeyring, problems, moved, failed](std::function<void()> next) {
             if (*failed)
                 return next();
             m_keyring.write(a.server, a.user, a.password,
-                            [this, a, problems, moved, failed, next](const auto &r) {
+                            [this, a, useKeyring, problems, moved, failed, next](const auto &r) {
                                 if (r.ok()) {
                                     *moved << a.number;
                                     m_seen.insert(PasswordKeyring::key(a.server, a.user), a.password);
                                 } else {
                                     *failed = true;
-                                    *problems << refusal(a.number, r.reason);
+                                    // Only a keyring the user chose is missed.
+                                    if (useKeyring)
+                                        *problems << refusal(a.number, r.reason);
                                 }
                                 next();
                             });
@@ -157,34 +143,36 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
     // The file's copies go only now that the keyring holds them. After a
     // refusal they all stay, those the keyring took too, for the file is
     // the choice from now on.
-    chain->steps.push_back([&store, moved, failed](std::function<void()> next) {
+    chain->steps.push_back([&store, useKeyring, moved, failed](std::function<void()> next) {
         if (*failed) {
             store.setFlag(Keys::UseKeyring, false);
             return next();
         }
-        QList<SettingsStore::Entry> clear;
+        QList<SettingsStore::Entry> entries;
         for (int n : std::as_const(*moved))
-            clear << SettingsStore::textEntry(Keys::passwd(n), QString());
-        if (!clear.isEmpty())
-            store.write(clear);
+            entries << SettingsStore::textEntry(Keys::passwd(n), QString());
+        if (!useKeyring && !moved->isEmpty())
+            entries << SettingsStore::flagEntry(Keys::UseKeyring, true);
+        if (!entries.isEmpty())
+            store.write(entries);
         next();
     });
-    // Entries nobody uses any more.
-    for (int n = 1; n <= Keys::AccountCount; ++n) {
+    // Entries nobody uses any more; a store that never chose has none.
+    for (int n = 1; n <= Keys::AccountCount && useKeyring; ++n) {
         const Key &old = before[n - 1];
         if (!filledIn(old.server, old.user))
             continue;
         const MailboxAccount &a = accounts.account(n);
         const bool sameKey =
             PasswordKeyring::key(old.server, old.user) == PasswordKeyring::key(a.server, a.user);
-        if (useKeyring && sameKey)
+        if (*useKeyring && sameKey)
             continue; // just written again
         // Out of the keyring only once the file holds the password.
-        if (!useKeyring && a.password.isEmpty())
+        if (!*useKeyring && a.password.isEmpty())
             continue;
         // Another account may use that entry now.
         bool usedElsewhere = false;
-        for (int m = 1; m <= Keys::AccountCount && useKeyring; ++m) {
+        for (int m = 1; m <= Keys::AccountCount && *useKeyring; ++m) {
             const MailboxAccount &other = accounts.account(m);
             if (PasswordKeyring::key(other.server, other.user) == PasswordKeyring::key(old.server, old.user))
                 usedElsewhere = true;
@@ -208,6 +196,15 @@ void AccountPasswords::placeDecided(SettingsStore &store, const Keys12 &before,
             done(*problems);
     };
     chain->start();
+}
+
+QString AccountPasswords::refusal(int n, const QString &reason)
+{
+    return QStringLiteral("The desktop keyring did not take the password for mailbox %1: %2. The passwords "
+                          "stay in the settings file, and the keyring is not asked again until \"Keep "
+                          "passwords in the desktop keyring\" is ticked again.")
+        .arg(n)
+        .arg(reason);
 }
 
 void AccountPasswords::restore(const SettingsStore &store, MailboxAccounts &accounts) const

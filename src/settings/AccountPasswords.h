@@ -50,7 +50,8 @@ public:
     // file: with the keyring chosen, each password goes into the keyring and
     // its `PasswdN` is emptied; either way the entries nobody uses any more
     // (the keyring given up, a server or user name changed) are removed.
-    // A store that never chose takes the keyring when one answers.
+    // A store that never chose takes the keyring when it takes the first
+    // password, and the file, without a word, when it does not.
     //
     // The keyring is asked once per save at most: the first job it fails
     // ends the keyring's part of the save. A refused password (the desktop's
@@ -68,9 +69,6 @@ public:
     void restore(const SettingsStore &store, MailboxAccounts &accounts) const;
 
 private:
-    void placeDecided(SettingsStore &store, const Keys12 &before, const MailboxAccounts &accounts,
-                      bool useKeyring, Done done);
-
     PasswordKeyring &m_keyring;
     // The keyring's passwords as this program last read or wrote them, by
     // the keyring's key.

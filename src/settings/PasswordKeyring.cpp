@@ -28,9 +28,9 @@ PasswordKeyring::Result resultOf(const QKeychain::Job &job)
         r.reason = QStringLiteral("no desktop keyring is available");
         break;
     default:
-        r.reason = job.errorString().isEmpty() ? QStringLiteral("the keyring did not answer")
-                                               : QStringLiteral("no desktop keyring answered (%1)")
-                                                     .arg(job.errorString());
+        r.reason = job.errorString().isEmpty()
+                       ? QStringLiteral("the keyring did not answer")
+                       : QStringLiteral("no desktop keyring answered (%1)").arg(job.errorString());
         break;
     }
     return r;
@@ -92,13 +92,5 @@ void PasswordKeyring::remove(const QString &server, const QString &user, Done do
         if (r.status == Result::NotFound)
             return done(Result{Result::Ok, {}, {}});
         done(r);
-    });
-}
-
-void PasswordKeyring::probe(std::function<void(bool)> done)
-{
-    read(QStringLiteral("probe"), QStringLiteral("vexilo"), [done = std::move(done)](const Result &r) {
-        if (done)
-            done(r.status != Result::Failed);
     });
 }

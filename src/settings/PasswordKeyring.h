@@ -38,9 +38,6 @@ public:
     virtual void write(const QString &server, const QString &user, const QString &password, Done done);
     // Removing an entry that is not there succeeds.
     virtual void remove(const QString &server, const QString &user, Done done);
-    // True when a keyring answers at all (a lookup that finds nothing
-    // answers too).
-    void probe(std::function<void(bool)> done);
 
     // Jobs started and not yet finished.
     int pending() const { return m_pending; }

@@ -122,11 +122,6 @@ private Q_SLOTS:
         QVERIFY(*removed);
         QCOMPARE(read(QStringLiteral("pop.example.net"), QStringLiteral("jsmith")).status,
                  PasswordKeyring::Result::NotFound);
-
-        std::optional<bool> answers;
-        m_keyring.probe([&](bool a) { answers = a; });
-        QTRY_VERIFY(answers.has_value());
-        QVERIFY(*answers);
     }
 
     void theOldFormMovesToTheKeyringAtTheFirstSave()

@@ -70,13 +70,16 @@ private Q_SLOTS:
     // file becomes the choice.
     void aRefusedKeyringIsAskedOnceAndEveryPasswordStaysInTheFile_data()
     {
+        QTest::addColumn<bool>("chosen"); // false: the store never chose
         QTest::addColumn<int>("refuseFromWrite");
-        QTest::addColumn<int>("refusedMailbox");
-        QTest::newRow("the first prompt dismissed") << 1 << 1;
-        QTest::newRow("the second one, after mailbox 1 went in") << 2 << 2;
+        QTest::addColumn<int>("refusedMailbox"); // named in the warning; 0: none
+        QTest::newRow("the first prompt dismissed") << true << 1 << 1;
+        QTest::newRow("the second one, after mailbox 1 went in") << true << 2 << 2;
+        QTest::newRow("never chosen: the file, without a word") << false << 1 << 0;
     }
     void aRefusedKeyringIsAskedOnceAndEveryPasswordStaysInTheFile()
     {
+        QFETCH(bool, chosen);
         QFETCH(int, refuseFromWrite);
         QFETCH(int, refusedMailbox);
         QTemporaryDir dir;
@@ -94,24 +97,28 @@ private Q_SLOTS:
         accounts.setAccount(
             {3, QStringLiteral("mail.example.com"), QStringLiteral("bob"), QStringLiteral("pw3")});
         QVERIFY(!accounts.saveServerSettings(store));
-        store.setFlag(Keys::UseKeyring, true);
+        if (chosen)
+            store.setFlag(Keys::UseKeyring, true);
 
         ScriptedKeyring keyring;
         keyring.refuseFromWrite = refuseFromWrite;
         AccountPasswords passwords(keyring);
         std::optional<QStringList> problems;
-        passwords.place(store, before, accounts, true, [&](const QStringList &p) { problems = p; });
+        passwords.place(store, before, accounts, chosen ? std::optional<bool>(true) : std::nullopt,
+                        [&](const QStringList &p) { problems = p; });
         QTRY_VERIFY(problems.has_value());
 
         QCOMPARE(keyring.writes, refuseFromWrite);
         QCOMPARE(keyring.removes, 0);
-        QCOMPARE(problems->size(), 1);
-        const QString expected =
-            QStringLiteral("The desktop keyring did not take the password for mailbox %1: the prompt was "
-                           "dismissed. The passwords stay in the settings file, and the keyring is not asked "
-                           "again until \"Keep passwords in the desktop keyring\" is ticked again.")
-                .arg(refusedMailbox);
-        QCOMPARE(problems->first(), expected);
+        QStringList expected;
+        if (refusedMailbox > 0)
+            expected << QStringLiteral(
+                            "The desktop keyring did not take the password for mailbox %1: the prompt "
+                            "was dismissed. The passwords stay in the settings file, and the keyring "
+                            "is not asked again until \"Keep passwords in the desktop keyring\" is "
+                            "ticked again.")
+                            .arg(refusedMailbox);
+        QCOMPARE(*problems, expected);
         QCOMPARE(store.optionalInteger(Keys::UseKeyring), std::optional<int>(0));
         GeneralOptions options;
         MailboxAccounts reread;
