@@ -146,6 +146,46 @@ private Q_SLOTS:
         QCOMPARE(back.values(), v);
     }
 
+    // The window and a timed check each keep their copy of the general
+    // options: a save writes what its program changed and adds its deletions
+    // onto the stored spam counter.
+    void twoProgramsSavingGeneralOptionsKeepEachOthersChanges()
+    {
+        SettingsStore store(file());
+        GeneralOptions seed;
+        GeneralValues v;
+        v.count = QStringLiteral("10");
+        seed.setValues(v);
+        QVERIFY(seed.SaveGeneralSettings(store));
+
+        GeneralOptions window, check;
+        window.ReadGeneralSettings(store);
+        check.ReadGeneralSettings(store);
+        GeneralValues w = window.values();
+        w.minutes = 42;
+        w.mailer = QStringLiteral("/usr/bin/mail-reader");
+        window.setValues(w);
+        window.addToCount(1);
+        QVERIFY(window.SaveGeneralSettings(store));
+        check.addToCount(3);
+        QVERIFY(check.SaveGeneralSettings(store));
+        QCOMPARE(check.values().count, QStringLiteral("14"));
+
+        GeneralOptions after;
+        after.ReadGeneralSettings(store);
+        QCOMPARE(after.values().minutes, 42);
+        QCOMPARE(after.values().mailer, QStringLiteral("/usr/bin/mail-reader"));
+        QCOMPARE(after.values().count, QStringLiteral("14"));
+
+        // A counter the user set is written as set.
+        w = window.values();
+        w.count = QStringLiteral("0");
+        window.setValues(w);
+        QVERIFY(window.SaveGeneralSettings(store));
+        QCOMPARE(store.text(Keys::Count), QStringLiteral("0"));
+        QCOMPARE(store.addToCounter(Keys::Count, 5), std::optional<qint64>(5));
+    }
+
     void accountSaveStopsAtTheFirstFaultyAccount()
     {
         SettingsStore store(file());
