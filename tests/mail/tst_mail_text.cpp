@@ -143,20 +143,30 @@ private Q_SLOTS:
         QCOMPARE(MailText::splitAddress(value), first);
     }
 
-    void splitAddressesSurvivesGarbage()
+    void splitAddressesReadsGarbageAsItStands_data()
     {
-        const QString nasty[] = {u"\"\\"_qs,
-                                 u"(((("_qs,
-                                 u"<<<<"_qs,
-                                 u"\\"_qs,
-                                 u"a@b (c\\"_qs,
-                                 u"@"_qs,
-                                 u"\"John <john@example.com>"_qs,
-                                 QString(5000, u'<'),
-                                 QString(5000, u'('),
-                                 QString(5000, u'"')};
-        for (const QString &value : nasty)
-            (void)MailText::splitAddresses(value);
+        // A value no grammar allows still gives what it holds, with nothing
+        // invented: what never closes runs to the end of the value, and a
+        // comment is the real name as anywhere else.
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<AddressList>("addresses");
+        QTest::newRow("open quote, lone backslash") << u"\"\\"_qs << AddressList{{u"\\"_qs, {}}};
+        QTest::newRow("open comments") << u"(((("_qs << AddressList{{{}, u"((("_qs}};
+        QTest::newRow("open angles") << u"<<<<"_qs << AddressList{{u"<<<"_qs, {}}};
+        QTest::newRow("lone backslash") << u"\\"_qs << AddressList{{u"\\"_qs, {}}};
+        QTest::newRow("comment cut by a backslash") << u"a@b (c\\"_qs << AddressList{{u"a@b"_qs, u"c\\"_qs}};
+        QTest::newRow("lone at sign") << u"@"_qs << AddressList{{u"@"_qs, {}}};
+        QTest::newRow("quote never closed")
+            << u"\"John <john@example.com>"_qs << AddressList{{u"John <john@example.com>"_qs, {}}};
+        QTest::newRow("5000 angles") << QString(5000, u'<') << AddressList{{QString(4999, u'<'), {}}};
+        QTest::newRow("5000 parentheses") << QString(5000, u'(') << AddressList{{{}, QString(4999, u'(')}};
+        QTest::newRow("5000 quotes") << QString(5000, u'"') << AddressList{{QString(5000, u'"'), {}}};
+    }
+    void splitAddressesReadsGarbageAsItStands()
+    {
+        QFETCH(QString, value);
+        QFETCH(AddressList, addresses);
+        QCOMPARE(MailText::splitAddresses(value), addresses);
     }
 
     void parseDateReadsRealWorldForms_data()
