@@ -21,6 +21,9 @@ using Kind = Messages::Kind;
 
 namespace {
 
+// The box of a check that reached no version file, in its exact words.
+const QString NoConnection = QStringLiteral("Could not establish connection to internet.");
+
 const QByteArray Notes =
     R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red200\green0\blue0;})"
     R"(\b\cf1 New in 1.9.8\b0\cf0\par Faster checks. Details at www.kestova.com/news.\par})";
@@ -181,10 +184,8 @@ void TestVersionDialog::failedChecks_data()
     QTest::addColumn<QByteArray>("versionFile"); // null: none, the server answers 404
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("status"); // how the status line begins
-    QTest::newRow("unreachable server")
-        << unreachable() << QByteArray() << TfrmVersionCheck::NoConnectionText << "Error : ";
-    QTest::newRow("404 page") << QString() << QByteArray() << TfrmVersionCheck::NoConnectionText
-                              << "Error : ";
+    QTest::newRow("unreachable server") << unreachable() << QByteArray() << NoConnection << "Error : ";
+    QTest::newRow("404 page") << QString() << QByteArray() << NoConnection << "Error : ";
     QTest::newRow("empty version file")
         << QString() << QByteArray("") << VersionCheck::unusableText() << VersionCheck::unusableText();
 }
@@ -232,7 +233,7 @@ void TestVersionDialog::checkAgainAfterAFailure()
 {
     Fixture f;
     QVERIFY(f.check());
-    QCOMPARE(f.messages.texts(Kind::Error), QStringList{TfrmVersionCheck::NoConnectionText});
+    QCOMPARE(f.messages.texts(Kind::Error), QStringList{NoConnection});
     f.put("ver.txt", "1.9.7\n");
     f.put("note.rtf", Notes);
     f.messages.clear();
