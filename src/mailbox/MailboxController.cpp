@@ -447,7 +447,12 @@ void MailboxController::btLaunchClick()
         m_p.messages.error(MailProgram::NotSpecifiedText);
         return;
     }
-    closeKeptSession([this] { launchMailProgram(); });
+    closeKeptSession([this] {
+        // The emptied list is counted at once: the status line must not
+        // go on counting the rows that are gone.
+        if (launchMailProgram() && !isBusy())
+            ShowTotalCount();
+    });
 }
 
 bool MailboxController::launchMailProgram()

@@ -61,6 +61,8 @@ private Q_SLOTS:
         MessageRow row;
         row.subject = QStringLiteral("still listed");
         f.main()->messageList()->append(row);
+        const QString listedStatus = QStringLiteral("Message Total: 1 Number Marked: 0");
+        f.main()->setStatusText(listedStatus);
 
         if (caller == QLatin1String("L"))
             QTest::keyRelease(f.main()->listView(), Qt::Key_L);
@@ -79,11 +81,14 @@ private Q_SLOTS:
             };
             QTRY_COMPARE(notedArguments(), arguments);
             QVERIFY(f.messages.texts(Kind::Error).isEmpty());
-            // The mail program takes the mail: the listed rows are gone.
+            // The mail program takes the mail: the listed rows are gone,
+            // and the status line counts what is left.
             QVERIFY(f.main()->messageList()->isEmpty());
+            QCOMPARE(f.main()->statusText(), QStringLiteral("Message Total: 0 Number Marked: 0"));
         } else {
             QCOMPARE(f.messages.texts(Kind::Error), QStringList{error});
             QCOMPARE(f.main()->messageList()->count(), 1);
+            QCOMPARE(f.main()->statusText(), listedStatus);
         }
     }
 };
