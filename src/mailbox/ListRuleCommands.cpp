@@ -69,8 +69,29 @@ void ListRuleCommands::Addcountrytospamlist1Click(const QList<int> &selected)
     const QList<int> rows = rowsInListOrder(selected);
     if (rows.isEmpty())
         return;
-    RuleMaker::addCountryRules(m_p.settings.gridFrom(), senders(rows));
-    saveAndRemark();
+    const QStringList addresses = senders(rows);
+    if (RuleMaker::addCountryRules(m_p.settings.gridFrom(), addresses) > 0)
+        saveAndRemark();
+    // A sender without a country ending gives no rule; left unsaid, the
+    // command would seem to have done nothing at all.
+    QStringList without;
+    for (const QString &sender : addresses) {
+        const QString shown = sender.trimmed().isEmpty() ? QStringLiteral("(no sender)") : sender;
+        if (RuleMaker::countryEnding(sender).isEmpty() && !without.contains(shown))
+            without << shown;
+    }
+    if (without.isEmpty())
+        return;
+    m_p.messages.warning(
+        (without.size() == 1
+             ? QStringLiteral("The sender %1 has no country code at the end of its domain, so no "
+                              "country rule was made for it. ")
+             : QStringLiteral("The senders %1 have no country code at the end of their domains, "
+                              "so no country rule was made for them. "))
+            .arg(without.join(QStringLiteral(", "))) +
+        QStringLiteral(
+            "Only a domain that ends in a two-letter country code (such as .de or .jp) gives one; use "
+            "\"Add selected sender(s) domain to spam list\" to list the domain instead."));
 }
 
 void ListRuleCommands::AddtoSPAMlist1Click(const QList<int> &selected, const DeletionDialog &dialog)

@@ -48,6 +48,7 @@ public:
     // Each takes the selected rows (any order) of the list.
     void AddtoExceptions1Click(const QList<int> &selected);
     void Addselectedsendersdomaintospamlist1Click(const QList<int> &selected);
+    // Warns of the senders whose domain has no country code to add.
     void Addcountrytospamlist1Click(const QList<int> &selected);
     // The dialog's OK adds and saves; the list is marked again after OK and
     // Cancel alike.

@@ -19,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,10 +53,12 @@ struct DialogFixture
         options.ReadGeneralSettings(store);
         accounts.readServerSettings(store, options);
         folder = DataFolder::resolve(home.path());
-        dialog = std::make_unique<TfrmGeneral>(TfrmGeneral::Context{
+        TfrmGeneral::Context context{
             options, accounts, store, messages, folder, help, [this](const QString &matches, bool deletes) {
                 rules.append({matches, deletes});
-            }});
+            }};
+        context.openUrl = openUrl;
+        dialog = std::make_unique<TfrmGeneral>(context);
         dialog->setToday([] { return QDate(2003, 3, 18); });
         dialog->setUserEnvironment(
             UserEnvironment::inHome(user.path(), {user.path(QStringLiteral("bin"))}, mailtoHandler));
@@ -109,17 +110,9 @@ struct DialogFixture
     // is the PATH), and the desktop's "mailto:" handler.
     FixtureHome user;
     QString mailtoHandler;
+    // The desktop's opening of a file; empty: the desktop's own.
+    std::function<bool(const QUrl &)> openUrl;
     std::unique_ptr<TfrmGeneral> dialog;
-};
-
-// Receives the file URLs the dialog asks the system to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
 };
 
 } // namespace
@@ -474,26 +467,44 @@ private Q_SLOTS:
         QVERIFY(f.messages.texts(Kind::Error).isEmpty());
     }
 
-    void viewLogOpensTheFileOrReportsIt()
+    void viewLogOpensTheFileOrSaysWhatToDo_data()
     {
+        QTest::addColumn<bool>("logExists");
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::addColumn<QString>("error"); // %1: the log's path
+        QTest::newRow("the desktop opens it") << true << true << "";
+        QTest::newRow("no log yet")
+            << false << true
+            << "Unable to open log file. There is no activity log at \"%1\" yet: it is "
+               "written from the next mail check on while logging is switched on.";
+        QTest::newRow("no program for text files")
+            << true << false
+            << "Unable to open log file. This desktop has no program set to open text files, or it could not "
+               "be "
+               "started. Choose a default text editor in the desktop's settings (or with \"xdg-mime default "
+               "PROGRAM.desktop text/plain\"), or open \"%1\" in a text editor.";
+    }
+    void viewLogOpensTheFileOrSaysWhatToDo()
+    {
+        QFETCH(bool, logExists);
+        QFETCH(bool, desktopOpens);
+        QFETCH(QString, error);
         DialogFixture f;
+        QList<QUrl> opened;
+        f.openUrl = [&](const QUrl &url) {
+            opened << url;
+            return desktopOpens;
+        };
         f.show();
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
-
-        f.dialog->activityLogPage()->btViewClick();
-        QCOMPARE(f.messages.texts(Kind::Error), QStringList{QStringLiteral("Unable to open log file. ")});
-        QVERIFY(catcher.urls.isEmpty());
-
         const QString log = f.find<QLineEdit>("Edit1")->text();
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        f.messages.clear();
+        if (logExists) {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         f.dialog->activityLogPage()->btViewClick();
-        QVERIFY(f.messages.entries().isEmpty());
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(log)});
+        QCOMPARE(f.messages.texts(Kind::Error),
+                 error.isEmpty() ? QStringList() : QStringList{error.arg(log)});
+        QCOMPARE(opened, logExists ? QList<QUrl>{QUrl::fromLocalFile(log)} : QList<QUrl>());
     }
 
     void browseButtonsReplaceThePaths()

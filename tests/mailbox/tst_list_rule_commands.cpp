@@ -106,6 +106,48 @@ private Q_SLOTS:
         QCOMPARE(f.nothingSelected, 0);
     }
 
+    void countryCommandNamesTheSendersWithoutACountry_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("rules");
+        QTest::addColumn<QString>("warning");
+        const QString de = QStringLiteral("Domain name|Ends with|.de|Yes");
+        const QString advice = QStringLiteral(
+            "Only a domain that ends in a two-letter country code (such as .de or .jp) gives one; use \"Add "
+            "selected sender(s) domain to spam list\" to list the domain instead.");
+        QTest::newRow("every sender has one") << QList<int>{0, 1} << QStringList{de, de} << QString();
+        QTest::newRow("one without") << QList<int>{3} << QStringList()
+                                     << "The sender friend@mail.example.com has no country code at the end "
+                                        "of its domain, so no country "
+                                        "rule was made for it. " +
+                                            advice;
+        QTest::newRow("one with, one without") << QList<int>{3, 0} << QStringList{de}
+                                               << "The sender friend@mail.example.com has no country code at "
+                                                  "the end of its domain, so no country "
+                                                  "rule was made for it. " +
+                                                      advice;
+        QTest::newRow("several without, one blank")
+            << QList<int>{3, 2} << QStringList()
+            << "The senders (no sender), friend@mail.example.com have no country code at the end of their "
+               "domains, so no country rule was made for them. " +
+                   advice;
+    }
+    void countryCommandNamesTheSendersWithoutACountry()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, rules);
+        QFETCH(QString, warning);
+        Fixture f;
+        ListRuleCommands c = f.commands();
+        c.Addcountrytospamlist1Click(selected);
+        QCOMPARE(Fixture::rules(f.settings.gridFrom()), rules);
+        QCOMPARE(f.messages.texts(Messages::Kind::Warning),
+                 warning.isEmpty() ? QStringList() : QStringList{warning});
+        // Nothing added, nothing saved or marked again.
+        QCOMPARE(f.saved(QStringLiteral("from.lst")), !rules.isEmpty());
+        QCOMPARE(f.remarks, rules.isEmpty() ? 0 : 1);
+    }
+
     void markForDeletionOffersStrippedSubjectsAndAddsOnOkOnly()
     {
         Fixture f;

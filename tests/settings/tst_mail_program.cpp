@@ -1,4 +1,5 @@
 #include "FixtureHome.h"
+#include "settings/DesktopHandler.h"
 #include "settings/MailProgram.h"
 #include "settings/MailProgramPath.h"
 #include "settings/OtherMailAccounts.h"
@@ -296,6 +297,66 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, isProgram);
         QCOMPARE(ProgramPlaces::isProgram(path, QStringLiteral("thunderbird")), isProgram);
+    }
+
+    void theDesktopSaysWhetherAnythingOpens_data()
+    {
+        QTest::addColumn<QString>("address");      // "log" is a text file of the test
+        QTest::addColumn<QStringList>("defaults"); // "type=program"; "*" for a desktop that cannot say
+        QTest::addColumn<bool>("browserOnPath");
+        QTest::addColumn<QString>("browserVariable");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a text file, no program at all") << "log" << QStringList() << false << "" << false;
+        QTest::newRow("a text file with an editor")
+            << "log" << QStringList{"text/plain=vim.desktop"} << false << "" << true;
+        QTest::newRow("a text file, a browser to fall back to")
+            << "log" << QStringList() << true << "" << true;
+        QTest::newRow("a desktop that cannot say") << "log" << QStringList{"*"} << false << "" << true;
+        QTest::newRow("a web page with a default browser")
+            << "https://example.org/" << QStringList{"x-scheme-handler/https=web.desktop"} << false << ""
+            << true;
+        QTest::newRow("a web page, a browser on the PATH")
+            << "https://example.org/" << QStringList() << true << "" << true;
+        QTest::newRow("a web page, $BROWSER")
+            << "http://example.org/" << QStringList() << false << "lynx" << true;
+        QTest::newRow("a web page, nothing")
+            << "https://example.org/" << QStringList() << false << "" << false;
+        QTest::newRow("a mail, its program")
+            << "mailto:a@example.org" << QStringList{"x-scheme-handler/mailto=mail.desktop"} << false << ""
+            << true;
+        // A browser does not write mail.
+        QTest::newRow("a mail, only a browser")
+            << "mailto:a@example.org" << QStringList() << true << "firefox" << false;
+    }
+    void theDesktopSaysWhetherAnythingOpens()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, defaults);
+        QFETCH(bool, browserOnPath);
+        QFETCH(QString, browserVariable);
+        QFETCH(bool, opens);
+        FixtureHome home;
+        const QUrl url =
+            address == QLatin1String("log")
+                ? QUrl::fromLocalFile(home.write(QStringLiteral("logfile.txt"), "MAIL CHECK\r\n"))
+                : QUrl(address);
+        if (browserOnPath)
+            home.write(QStringLiteral("bin/x-www-browser"), "#!/bin/sh\n", true);
+        QStringList asked;
+        DesktopHandler::Desktop desktop{[&](const QString &type) -> std::optional<QString> {
+                                            asked << type;
+                                            if (defaults == QStringList{"*"})
+                                                return std::nullopt;
+                                            for (const QString &d : defaults)
+                                                if (d.section(QLatin1Char('='), 0, 0) == type)
+                                                    return d.section(QLatin1Char('='), 1);
+                                            return QString();
+                                        },
+                                        {home.path(QStringLiteral("bin"))},
+                                        browserVariable};
+        QCOMPARE(DesktopHandler::canOpen(url, desktop), opens);
+        QCOMPARE(asked.value(0), url.isLocalFile() ? QStringLiteral("text/plain")
+                                                   : QStringLiteral("x-scheme-handler/") + url.scheme());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "TfrmVersionCheck.h"
 #include "core/Messages.h"
 #include "info/ProgramInfo.h"
+#include "settings/DesktopHandler.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -24,6 +25,11 @@
 
 const QString TfrmAbout::WebErrorText =
     QStringLiteral("Unable to start web browser. Make sure you have it properly set-up on your system.");
+
+const QString TfrmAbout::RecommendErrorText = QStringLiteral(
+    "Unable to start your e-mail program for the recommendation. Make sure an e-mail program is set as the "
+    "desktop's default for e-mail (\"mailto:\") links, or write to your friend from your e-mail program "
+    "with the address of Vexilo's home page: %1");
 
 namespace {
 
@@ -352,7 +358,12 @@ void TfrmAbout::PlaySighSound(int level)
 
 bool TfrmAbout::openUrl(const QUrl &url)
 {
-    return m_ctx.openUrl ? m_ctx.openUrl(url) : QDesktopServices::openUrl(url);
+    // The desktop's opener says nothing when it finds no program, so the
+    // desktop is asked first.
+    if (m_ctx.openUrl)
+        return m_ctx.openUrl(url);
+    return DesktopHandler::canOpen(url, DesktopHandler::Desktop::fromSystem()) &&
+           QDesktopServices::openUrl(url);
 }
 
 void TfrmAbout::btWebClick()
@@ -368,8 +379,10 @@ void TfrmAbout::btRecommendClick()
                                 QStringLiteral("E-mail address"), QStringLiteral("<friend's e-mail>")});
     if (!address)
         return;
-    // The mail program reports its own trouble; nothing is sent from here.
-    openUrl(QUrl(ProgramInfo::recommendationMail(*address), QUrl::TolerantMode));
+    // Nothing is sent from here: the mail program shows the mail to send,
+    // and its own trouble; only a mail program that is not there is told.
+    if (!openUrl(QUrl(ProgramInfo::recommendationMail(*address), QUrl::TolerantMode)))
+        m_ctx.messages.error(RecommendErrorText.arg(ProgramInfo::makerWebSite()));
 }
 
 void TfrmAbout::btVersClick()

@@ -32,7 +32,8 @@ public:
         SettingsStore &store;
         Messages &messages;
         // The desktop's "open" of a web or mailto address: false when no
-        // program took it. Empty: QDesktopServices::openUrl.
+        // program took it. Empty: the desktop's own, asked first whether
+        // it has a program for the address.
         std::function<bool(const QUrl &)> openUrl = {};
         // Plays one of the game's sounds, "SP1" to "SP3", without waiting.
         // Empty: silence.
@@ -48,6 +49,8 @@ public:
     int points() const { return m_game.points(); }
 
     static const QString WebErrorText;
+    // %1: the home page's address.
+    static const QString RecommendErrorText;
 
 public Q_SLOTS:
     void im1Click();

@@ -2,6 +2,7 @@
 
 #include "GeneralPageParts.h"
 #include "core/Messages.h"
+#include "settings/DesktopHandler.h"
 #include "settings/GeneralOptions.h"
 
 #include <QDesktopServices>
@@ -106,11 +107,30 @@ void GeneralActivityLogPage::sbLogBrowseClick()
 void GeneralActivityLogPage::btViewClick()
 {
     runGuarded(m_ctx.messages, [this] {
-        // A missing file would leave the system's handler to fail out of
-        // sight, so it is reported here.
+        // A missing file or a desktop without a program for it would leave
+        // the desktop's opener to fail out of sight, so both are reported
+        // here with what the user can do.
         const QString path = Edit1->text();
-        if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            m_ctx.messages.error(QStringLiteral("Unable to open log file. "));
+        if (!QFileInfo(path).isFile()) {
+            m_ctx.messages.error(QStringLiteral("Unable to open log file. There is no activity log at \"%1\" "
+                                                "yet: it is written from the next mail check on while "
+                                                "logging is switched on.")
+                                     .arg(path));
+            return;
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+        const bool opened = m_ctx.openUrl
+                                ? m_ctx.openUrl(url)
+                                : DesktopHandler::canOpen(url, DesktopHandler::Desktop::fromSystem()) &&
+                                      QDesktopServices::openUrl(url);
+        if (!opened)
+            m_ctx.messages.error(
+                QStringLiteral(
+                    "Unable to open log file. This desktop has no program set to open text files, or "
+                    "it could not be started. Choose a default text editor in the desktop's "
+                    "settings (or with \"xdg-mime default PROGRAM.desktop text/plain\"), or open "
+                    "\"%1\" in a text editor.")
+                    .arg(path));
     });
 }
 

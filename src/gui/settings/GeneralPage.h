@@ -12,6 +12,7 @@ class GeneralOptions;
 class HelpSystem;
 class MailboxAccounts;
 class Messages;
+class QUrl;
 class SettingsStore;
 struct GeneralValues;
 
@@ -35,6 +36,9 @@ struct GeneralDialogContext
     // Where OK puts the passwords (the keyring or the file); without it
     // they stay in the file.
     AccountPasswords *passwords = nullptr;
+    // Opens a file with the desktop's program: false when the desktop has
+    // none for it or could not start it. Empty: the desktop's own.
+    std::function<bool(const QUrl &)> openUrl = {};
 };
 
 // One page of the general settings dialog. The dialog moves the models into

@@ -251,19 +251,27 @@ void TestAboutBox::recommendation_data()
 {
     QTest::addColumn<std::optional<QString>>("answer");
     QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<QStringList>("errors");
     QTest::newRow("default text accepted")
-        << std::optional<QString>(QStringLiteral("<friend's e-mail>")) << true;
-    QTest::newRow("typed address") << std::optional<QString>(QStringLiteral("pat.doe@example.org")) << true;
-    // The mail program reports its own trouble.
-    QTest::newRow("no mail program") << std::optional<QString>(QStringLiteral("pat.doe@example.org"))
-                                     << false;
-    QTest::newRow("cancelled") << std::optional<QString>() << true;
+        << std::optional<QString>(QStringLiteral("<friend's e-mail>")) << true << QStringList();
+    QTest::newRow("typed address") << std::optional<QString>(QStringLiteral("pat.doe@example.org")) << true
+                                   << QStringList();
+    // A mail program reports its own trouble; one that is not there is told.
+    QTest::newRow("no mail program")
+        << std::optional<QString>(QStringLiteral("pat.doe@example.org")) << false
+        << QStringList{
+               "Unable to start your e-mail program for the recommendation. Make sure an e-mail program "
+               "is set as the desktop's default for e-mail (\"mailto:\") links, or write to your friend "
+               "from your e-mail program with the address of Vexilo's home page: " +
+               ProgramInfo::makerWebSite()};
+    QTest::newRow("cancelled") << std::optional<QString>() << true << QStringList();
 }
 
 void TestAboutBox::recommendation()
 {
     QFETCH(std::optional<QString>, answer);
     QFETCH(bool, desktopOpens);
+    QFETCH(QStringList, errors);
     AboutFixture f;
     f.desktopOpens = desktopOpens;
     f.show(Page::About);
@@ -273,7 +281,8 @@ void TestAboutBox::recommendation()
     QCOMPARE(asked.caption, QStringLiteral("Enter friend's e-mail address"));
     QCOMPARE(asked.prompt, QStringLiteral("E-mail address"));
     QCOMPARE(asked.text, QStringLiteral("<friend's e-mail>"));
-    QCOMPARE(f.messages.entries().size(), 1); // the question, no error box
+    QCOMPARE(f.messages.entries().size(), 1 + errors.size()); // the question, and no other box
+    QCOMPARE(f.messages.texts(Kind::Error), errors);
     if (!answer) {
         QVERIFY(f.opened.isEmpty());
         return;
