@@ -1,6 +1,7 @@
 #include "KnownSpammerList.h"
 
 #include "TextFile.h"
+#include "core/FileLock.h"
 
 #include <QFileInfo>
 
@@ -96,9 +97,32 @@ void KnownSpammerList::rebuildFromLines(const QStringList &lines)
     setEntries(kept);
 }
 
+QString KnownSpammerList::firstNonEntry(const QStringList &lines)
+{
+    const auto isDomain = [](QStringView text) {
+        if (!text.contains(u'.') || text.startsWith(u'.') || text.endsWith(u'.') || text.contains(u".."))
+            return false;
+        return std::all_of(text.begin(), text.end(),
+                           [](QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'.'; });
+    };
+    for (const QString &line : lines) {
+        const QString text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        const bool spaced = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+        const qsizetype at = text.lastIndexOf(u'@');
+        // Whole addresses keep whatever their local part holds; what follows
+        // the "@", or a line without one, must be a domain name.
+        if (spaced || !isDomain(QStringView(text).mid(at + 1)))
+            return line;
+    }
+    return {};
+}
+
 bool KnownSpammerList::saveIfPresent(const QString &path) const
 {
     if (!QFileInfo::exists(path))
         return true;
+    const FileLock lock(FileLock::sharedFilesLock(QFileInfo(path).absolutePath()), FileLock::Mode::Wait);
     return TextFile::writeLines(path, entries());
 }

@@ -41,6 +41,10 @@ public:
     // the first), and so is a line whose part before the first "@" is only
     // digits and underscores, or nothing.
     void rebuildFromLines(const QStringList &lines);
+    // The first line of the list editor that is neither an e-mail address nor
+    // a domain name (a word, a sentence, a name with spaces); empty when every
+    // line is one, or blank.
+    static QString firstNonEntry(const QStringList &lines);
     // Writes the sorted list when the file exists; a missing file stays missing.
     // False when the file exists and cannot be written (the old file stays).
     bool saveIfPresent(const QString &path) const;

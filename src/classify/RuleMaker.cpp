@@ -3,6 +3,10 @@
 #include "MatchText.h"
 #include "TRuleTable.h"
 
+#include <QSet>
+
+#include <functional>
+
 namespace RuleMaker {
 
 namespace {
@@ -139,33 +143,56 @@ QStringList cleanImportLines(const QStringList &lines)
     return kept;
 }
 
-int importSubjects(TRuleTable &subject, const QStringList &lines)
+namespace {
+
+// Appends a rule per imported line, leaving out a line that repeats a rule of
+// the table (the same operator and text, letter case aside) or an earlier line.
+int importRules(TRuleTable &table, const QStringList &lines, int operatorColumn, int textColumn,
+                const std::function<QStringList(const QString &)> &rule)
 {
+    const auto key = [](const QString &op, const QString &text) -> QString {
+        return op + u'\x1f' + text.toCaseFolded();
+    };
+    QSet<QString> present;
+    for (int row = 1; row < table.rows(); ++row)
+        present.insert(key(table.cell(row, operatorColumn), table.cell(row, textColumn)));
     int added = 0;
     for (const QString &line : lines) {
         const QString text = trimControls(line);
         if (MatchText::isBlank(line) || text.isEmpty())
             continue;
-        const int row =
-            subject.appendRule({QString(), QStringLiteral("Contains (whole word)"), text, No, Yes, Zero});
-        subject.CheckGridAdv(row, true);
+        const QStringList cells = rule(text);
+        const QString k = key(cells.at(operatorColumn), text);
+        if (present.contains(k))
+            continue;
+        present.insert(k);
+        const int row = table.appendRule(cells);
+        table.CheckGridAdv(row, true);
         ++added;
     }
     return added;
 }
 
+} // namespace
+
+int importSubjects(TRuleTable &subject, const QStringList &lines)
+{
+    return importRules(subject, lines, 1, 2, [](const QString &text) {
+        return QStringList{QString(), QStringLiteral("Contains (whole word)"), text, No, Yes, Zero};
+    });
+}
+
 int importExceptions(TRuleTable &except, const QStringList &lines)
 {
-    int added = 0;
-    for (const QString &line : lines) {
-        const QString text = trimControls(line);
-        if (MatchText::isBlank(line) || text.isEmpty())
-            continue;
-        except.appendRule({QStringLiteral("E-mail address"), QStringLiteral("Equals"), text, No, Zero,
-                           QString(), QStringLiteral("3")});
-        ++added;
-    }
-    return added;
+    return importRules(except, lines, 1, 2, [](const QString &text) {
+        return QStringList{QStringLiteral("E-mail address"),
+                           QStringLiteral("Equals"),
+                           text,
+                           No,
+                           Zero,
+                           QString(),
+                           QStringLiteral("3")};
+    });
 }
 
 } // namespace RuleMaker

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void knownListComparesTheFirst80Characters();
     void knownListSaveDropsNumericAndRepeatedLines();
     void knownListSaveWritesOnlyAnExistingFile();
+    void knownListEditorLinesMustBeAddressesOrDomains_data();
+    void knownListEditorLinesMustBeAddressesOrDomains();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -390,6 +392,27 @@ void TestRuleFiles::knownListSaveWritesOnlyAnExistingFile()
     QCOMPARE(loaded.count(), 2);
     QVERIFY(!loaded.LoadUpKnownList(path("missing.lst")));
     QCOMPARE(loaded.count(), 0);
+}
+
+void TestRuleFiles::knownListEditorLinesMustBeAddressesOrDomains_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("addresses, domains, blanks")
+        << QStringList{"spam@example.com", "example.net", "", "  ", "123@y.com", "b\u00fccher.example"}
+        << QString();
+    QTest::newRow("a sentence") << QStringList{"a.org", "buy cheap pills", "b.org"} << "buy cheap pills";
+    QTest::newRow("a word") << QStringList{"viagra"} << "viagra";
+    QTest::newRow("no domain after @") << QStringList{"sales@"} << "sales@";
+    QTest::newRow("a dot alone") << QStringList{"x@.com"} << "x@.com";
+    QTest::newRow("a name in angles") << QStringList{"Spam <s@x.com>"} << "Spam <s@x.com>";
+}
+
+void TestRuleFiles::knownListEditorLinesMustBeAddressesOrDomains()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refused);
+    QCOMPARE(KnownSpammerList::firstNonEntry(lines), refused);
 }
 
 QTEST_GUILESS_MAIN(TestRuleFiles)

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 KnownListPage::KnownListPage(SpamSettings &settings, KnownSpammerList &known, Messages &messages,
                              QCheckBox *knownBox, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_known(known), m_messages(messages)
@@ -77,6 +79,8 @@ void KnownListPage::LoadMemoofKnownSpammers()
     const QString path = m_settings.filePath(KnownSpammerList::fileName());
     QStringList lines;
     const bool present = TextFile::readLines(path, lines) == TextFile::ReadStatus::Ok;
+    if (present && m_unstored)
+        lines = m_known.entries();
     memo1->setPlainText(present ? lines.join(QLatin1Char('\n')) : QString());
     for (QPushButton *b : {btEdit, btSaveChanges, btCancelChanges})
         b->setVisible(present);
@@ -112,20 +116,56 @@ void KnownListPage::btCancelChangesClick()
 
 void KnownListPage::btSaveChangesClick()
 {
-    runGuarded(m_messages, [this] {
+    takeEdits();
+}
+
+bool KnownListPage::takeEdits()
+{
+    bool taken = false;
+    runGuarded(m_messages, [this, &taken] {
+        const QStringList lines = memo1->toPlainText().split(QLatin1Char('\n'));
+        if (const QString wrong = KnownSpammerList::firstNonEntry(lines); !wrong.isNull()) {
+            m_messages.error(QStringLiteral("\"%1\" is neither an e-mail address nor a domain name.  "
+                                            "Put one address or domain on each line.")
+                                 .arg(wrong.trimmed()));
+            memo1->setFocus();
+            return;
+        }
         pnlSorting->setText(QStringLiteral("Re-building list ... stand by"));
         pnlSorting->show();
         pnlSorting->repaint();
         setKnownEditMode(false);
-        const QString path = m_settings.filePath(KnownSpammerList::fileName());
-        m_known.rebuildFromLines(memo1->toPlainText().split(QLatin1Char('\n')));
-        if (!m_known.saveIfPresent(path))
-            m_messages.error(QStringLiteral("Cannot Create ") + path);
+        m_known.rebuildFromLines(lines);
+        m_unstored = true;
         const int top = memo1->verticalScrollBar()->value();
         LoadMemoofKnownSpammers();
         memo1->verticalScrollBar()->setValue(top);
         Q_EMIT countsChanged();
+        taken = true;
     });
+    return taken;
+}
+
+bool KnownListPage::storeChanges()
+{
+    if (!m_unstored)
+        return true;
+    const QString path = m_settings.filePath(KnownSpammerList::fileName());
+    if (!m_known.saveIfPresent(path)) {
+        m_messages.error(QStringLiteral("Cannot Create ") + path);
+        return false;
+    }
+    m_unstored = false;
+    return true;
+}
+
+void KnownListPage::dropChanges()
+{
+    if (!std::exchange(m_unstored, false))
+        return;
+    m_known.LoadUpKnownList(m_settings.filePath(KnownSpammerList::fileName()));
+    LoadMemoofKnownSpammers();
+    Q_EMIT countsChanged();
 }
 
 bool KnownListPage::isEditing() const

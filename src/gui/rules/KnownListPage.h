@@ -20,10 +20,21 @@ public:
     KnownListPage(SpamSettings &settings, KnownSpammerList &known, Messages &messages, QCheckBox *knownBox,
                   QWidget *parent = nullptr);
 
+    // Shows the list: the file, or the list as Save left it while the
+    // dialog's OK has not stored it yet.
     void LoadMemoofKnownSpammers();
     void btEditClick();
+    // Save takes the editor's lines into the live list; the file is written
+    // at the dialog's OK (storeChanges), so its Cancel undoes them.
     void btSaveChangesClick();
     void btCancelChangesClick();
+    // Save; false (and said) when a line is not an address or a domain: the
+    // list stays in the editor.
+    bool takeEdits();
+    // Writes the list Save took; false after an error box.
+    bool storeChanges();
+    // Forgets what Save took: the list is the file's again.
+    void dropChanges();
     // The list is being edited: its Save and Cancel are enabled.
     bool isEditing() const;
     int lineCount() const;
@@ -44,4 +55,5 @@ private:
     QPushButton *btEdit, *btSaveChanges, *btCancelChanges;
     QLabel *pnlSorting;
     QLabel *lblSpamCount;
+    bool m_unstored = false; // Save took lines the file does not have yet
 };

@@ -239,11 +239,14 @@ void TfrmOptionsMain::FormShow()
 void TfrmOptionsMain::btOKClick()
 {
     runGuarded(m_ctx.messages, [this] {
+        // A list being edited with a line that is no address keeps the
+        // dialog open, before anything is written.
+        if (m_knownPage->isEditing() && !m_knownPage->takeEdits())
+            return;
         for (RuleGridView *grid : {gridSubject, gridHeader, gridFrom, gridExcept})
             RuleGridOps::DeleteDupsFromGrid(grid->table());
         reportError(m_ctx.settings.Savesettings());
-        if (m_knownPage->isEditing())
-            m_knownPage->btSaveChangesClick();
+        m_knownPage->storeChanges();
         updateCounts();
         done(QDialog::Accepted);
     });
@@ -255,6 +258,7 @@ void TfrmOptionsMain::btCancelClick()
         reportError(m_ctx.settings.readSettings());
         if (m_knownPage->isEditing())
             m_knownPage->btCancelChangesClick();
+        m_knownPage->dropChanges();
         done(QDialog::Rejected);
     });
 }

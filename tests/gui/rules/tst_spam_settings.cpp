@@ -352,6 +352,11 @@ void TestSpamSettings::knownListEditSaveAndMissingFile()
 {
     Fixture f("b@x.com\n");
     auto *memo = child<QTextEdit>(f.dialog.get(), "memo1");
+    const QString file = f.dir.filePath(QStringLiteral("known.lst"));
+    const auto onDisk = [&file] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
     f.showAnd(
         [&] {
             QVERIFY(memo->isReadOnly());
@@ -363,10 +368,43 @@ void TestSpamSettings::knownListEditSaveAndMissingFile()
         "btOK"); // OK saves the list being edited
     QVERIFY(memo->isReadOnly());
     QCOMPARE(f.known.entries(), (QStringList{"a.org", "b@x.com"}));
-    QFile file(f.dir.filePath(QStringLiteral("known.lst")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains("a.org"));
+    QVERIFY(onDisk().contains("a.org"));
     QCOMPARE(child<QLabel>(f.dialog.get(), "lblSpamCount")->text(), QStringLiteral("2"));
+
+    // The list's Save takes the lines but leaves the file to the dialog's
+    // OK, so the dialog's Cancel undoes it.
+    f.showAnd(
+        [&] {
+            click(f.dialog.get(), "btEdit");
+            memo->setPlainText(QStringLiteral("a.org\nb@x.com\nnew@spam.test"));
+            click(f.dialog.get(), "btSaveChanges");
+            QVERIFY(memo->isReadOnly());
+            QCOMPARE(f.known.count(), 3);
+            QVERIFY(!onDisk().contains("new@spam.test"));
+        },
+        "btCancel");
+    QCOMPARE(f.known.entries(), (QStringList{"a.org", "b@x.com"}));
+    QVERIFY(!memo->toPlainText().contains("new@spam.test"));
+
+    // A line that is no address or domain is refused, and the list stays
+    // in the editor; OK then does not close the dialog.
+    f.showAnd(
+        [&] {
+            click(f.dialog.get(), "btEdit");
+            memo->setPlainText(QStringLiteral("a.org\nbuy cheap pills now\nb@x.com"));
+            click(f.dialog.get(), "btSaveChanges");
+            QVERIFY(!memo->isReadOnly());
+            QCOMPARE(
+                f.messages.texts(Messages::Kind::Error).last(),
+                QStringLiteral("\"buy cheap pills now\" is neither an e-mail address nor a domain name.  "
+                               "Put one address or domain on each line."));
+            click(f.dialog.get(), "btOK");
+            QVERIFY(f.dialog->isVisible());
+            memo->setPlainText(QStringLiteral("a.org\nb@x.com\nsales@pills.example"));
+        },
+        "btOK");
+    QVERIFY(!f.dialog->isVisible());
+    QVERIFY(onDisk().contains("sales@pills.example"));
 
     Fixture missing(QByteArray{});
     missing.dialog->show();
@@ -525,16 +563,23 @@ void TestSpamSettings::whiteListEditorPictureStrip()
 void TestSpamSettings::importSubjectsAndCancelStillSaves()
 {
     Fixture f;
-    onNextModal([](QWidget *box) {
-        child<QPlainTextEdit>(box, "Memo1")
-            ->setPlainText(QStringLiteral("free\nfree\nFree\n\ncash\n  bulk  "));
-        click(box, "btOK");
-    });
+    // The rules match without regard to case: "Free" is "free" again.
+    const auto importLines = [](const QString &text) {
+        onNextModal([text](QWidget *box) {
+            child<QPlainTextEdit>(box, "Memo1")->setPlainText(text);
+            click(box, "btOK");
+        });
+    };
+    importLines(QStringLiteral("free\nfree\nFree\n\ncash\n  bulk  "));
     click(f.dialog.get(), "btImport");
-    QCOMPARE(column(f.subject(), 2), (QStringList{"free", "Free", "cash", "bulk"}));
+    QCOMPARE(column(f.subject(), 2), (QStringList{"free", "cash", "bulk"}));
     QCOMPARE(f.subject().rowCells(1), (QStringList{"", "Contains (whole word)", "free", "No", "Yes", "0"}));
     QCOMPARE(f.subject().picture(1), 0);
-    QCOMPARE(child<QLabel>(f.dialog.get(), "lblSubjectCount")->text(), QStringLiteral("4"));
+    QCOMPARE(child<QLabel>(f.dialog.get(), "lblSubjectCount")->text(), QStringLiteral("3"));
+    // A second import adds only what the table lacks.
+    importLines(QStringLiteral("CASH\nloans"));
+    click(f.dialog.get(), "btImport");
+    QCOMPARE(column(f.subject(), 2), (QStringList{"free", "cash", "bulk", "loans"}));
 
     // Cancel writes the tables and options all the same.
     f.addSubjects({"unsaved"});
@@ -542,7 +587,7 @@ void TestSpamSettings::importSubjectsAndCancelStillSaves()
     click(f.dialog.get(), "btImport");
     SpamSettings onDisk(f.dir.path());
     onDisk.readSettings();
-    QCOMPARE(column(onDisk.gridSubject(), 2), (QStringList{"free", "Free", "cash", "bulk", "unsaved"}));
+    QCOMPARE(column(onDisk.gridSubject(), 2), (QStringList{"free", "cash", "bulk", "loans", "unsaved"}));
 }
 
 void TestSpamSettings::importAddresses()
