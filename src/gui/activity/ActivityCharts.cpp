@@ -53,24 +53,31 @@ QLineSeries *line(QChart *chart, const char *name, const QString &title, const Q
     return s;
 }
 
-QValueAxis *frequencyAxis()
+// Counts are whole numbers: the ticks stand one whole step of 1, 2 or 5
+// times a power of ten apart, counted from 0, and the step follows the span
+// shown, so a zoomed or moved axis keeps whole ticks too.
+QValueAxis *countAxis()
 {
     auto *axis = new QValueAxis;
-    axis->setTitleText(QStringLiteral("Frequency"));
     axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, [axis](qreal min, qreal max) {
+        axis->setTickInterval(qreal(FrequencyScale::upTo(max - min).step));
+    });
     return axis;
 }
 
-// Counts are whole numbers: the ticks stand one whole step of 1, 2 or 5
-// times a power of ten apart, counted from 0, so a zoomed axis keeps them
-// whole too.
+QValueAxis *frequencyAxis()
+{
+    QValueAxis *axis = countAxis();
+    axis->setTitleText(QStringLiteral("Frequency"));
+    return axis;
+}
+
 void setFrequencyRange(QValueAxis *axis, qreal max)
 {
-    const FrequencyScale scale = FrequencyScale::upTo(max);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(scale.step);
-    axis->setRange(0, scale.top);
+    axis->setRange(0, qreal(FrequencyScale::upTo(max).top));
 }
 
 // One bar per text with the first at the top, its count as the bar's mark.
@@ -88,8 +95,7 @@ QHorizontalBarSeries *topTenChart(QChart *chart, const char *name, const QColor 
     auto *categories = new QBarCategoryAxis;
     chart->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
-    auto *values = new QValueAxis;
-    values->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis *values = countAxis();
     chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
     return series;

@@ -461,6 +461,20 @@ private Q_SLOTS:
         QVERIFY(qAbs(valueAt(pointer).x() - under.x()) < (whole.high.x() - whole.low.x()) / 100);
         wheel(pointer, -120);
         COMPARE_SHOWN(shown(v), whole);
+        // However far it is zoomed, the count axis shows whole ticks, a
+        // few of them.
+        auto *counts = qobject_cast<QValueAxis *>(v->chart()->axes(Qt::Vertical).constFirst());
+        for (int notch = 0; notch < 12; ++notch) {
+            wheel(pointer, 120);
+            const qreal ticks = (counts->max() - counts->min()) / counts->tickInterval();
+            QCOMPARE(counts->tickInterval(), qreal(qRound(counts->tickInterval())));
+            QVERIFY2(ticks >= 1 && ticks <= 10, qPrintable(QStringLiteral("%1 to %2 by %3")
+                                                               .arg(counts->min())
+                                                               .arg(counts->max())
+                                                               .arg(counts->tickInterval())));
+        }
+        drag(Qt::LeftButton, at(0.75, 0.75), at(0.25, 0.25));
+        COMPARE_SHOWN(shown(v), whole);
 
         // A redraw shows the new tallies whole, and a reset stays there.
         drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
