@@ -44,13 +44,13 @@ private Q_SLOTS:
             QVERIFY(accounts.account(n).check);
             QVERIFY(accounts.account(n).server.isEmpty());
         }
-        const int columns[] = {220, 140, 120, 40, 130};
+        const int columns[] = {260, 190, 130, 40, 130};
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(store.integer(Keys::column(i)), columns[i - 1]);
         QCOMPARE(store.integer(Keys::FormTop), 10);
         QCOMPARE(store.integer(Keys::FormLeft), 10);
-        QCOMPARE(store.integer(Keys::FormWidth), 640);
-        QCOMPARE(store.integer(Keys::FormHeight), 440);
+        QCOMPARE(store.integer(Keys::FormWidth), 900);
+        QCOMPARE(store.integer(Keys::FormHeight), 560);
         QVERIFY(!store.optionalInteger(Keys::gridColumn(QStringLiteral("Subject"), 0)));
         QVERIFY(!QFile::exists(file())); // reading writes nothing
     }
