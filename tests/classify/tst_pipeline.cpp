@@ -565,13 +565,15 @@ void TestPipeline::importCleansLinesAndSkipsEmptyOnes()
     const QStringList cleaned = RuleMaker::cleanImportLines({"free", "free", "Free", "", "", "cash", "free"});
     QCOMPARE(cleaned, QStringList({"free", "Free", "", "cash", "free"}));
     TRuleTable &subject = m_settings->gridSubject();
-    QCOMPARE(RuleMaker::importSubjects(subject, {"free", "Free", "", "  bulk  ", "\t\t", "cash"}), 4);
-    QCOMPARE(subject.rows(), 5);
+    // The rules match without regard to case: "Free" repeats "free".
+    QCOMPARE(RuleMaker::importSubjects(subject, {"free", "Free", "", "  bulk  ", "\t\t", "cash"}), 3);
+    QCOMPARE(subject.rows(), 4);
     QCOMPARE(subject.rowCells(1), QStringList({"", "Contains (whole word)", "free", "No", "Yes", "0"}));
-    QCOMPARE(subject.cell(3, 2), QStringLiteral("bulk"));
-    QCOMPARE(subject.picture(4), 0);
+    QCOMPARE(subject.cell(2, 2), QStringLiteral("bulk"));
+    QCOMPARE(subject.picture(3), 0);
+    QCOMPARE(RuleMaker::importSubjects(subject, {"CASH", "loans"}), 1); // only what the table lacks
     TRuleTable &except = m_settings->gridExcept();
-    QCOMPARE(RuleMaker::importExceptions(except, {" friend@example.com ", "\t"}), 1);
+    QCOMPARE(RuleMaker::importExceptions(except, {" friend@example.com ", "\t", "Friend@Example.com"}), 1);
     QCOMPARE(except.rowCells(1),
              QStringList({"E-mail address", "Equals", "friend@example.com", "No", "0", "", "3"}));
     QCOMPARE(except.picture(1), 3);
