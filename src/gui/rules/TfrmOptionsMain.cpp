@@ -217,8 +217,11 @@ void TfrmOptionsMain::FormCreate()
 
 void TfrmOptionsMain::showEvent(QShowEvent *event)
 {
-    // A check while the dialog is open saves only its counts: the rows and
-    // options shown here are the user's until OK or Cancel.
+    // What another program saved since is shown; from here on a check saves
+    // only its counts: the rows and options shown are the user's until OK or
+    // Cancel.
+    if (!m_ctx.settings.isEditing())
+        reportError(m_ctx.settings.synchronize());
     m_ctx.settings.setEditing(true);
     FormShow();
     DialogParts::centreOnScreen(this);

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void counterResetAsksFirst();
     void learningPageControlsReachTheFileAndComeBack();
     void aVisitDuringTheDialogSavesOnlyItsCounts();
+    void theDialogOpensOnWhatAnotherProgramSaved();
     void knownListEditSaveAndMissingFile();
     void subjectInsertAndEditRoundTrip();
     void subjectEditorRefusesBlankText();
@@ -346,6 +347,18 @@ void TestSpamSettings::aVisitDuringTheDialogSavesOnlyItsCounts()
     QCOMPARE(column(f.subject(), 5), (QStringList{"4", "0"}));
     QCOMPARE(f.settings->options().unknownCount, QStringLiteral("1"));
     QVERIFY(!f.settings->options().whiteOnly);
+}
+
+void TestSpamSettings::theDialogOpensOnWhatAnotherProgramSaved()
+{
+    Fixture f;
+    f.addSubjects({"offer"});
+    QCOMPARE(f.settings->Savesettings(), QString());
+    SpamSettings other(f.dir.path()); // a command line, say
+    QCOMPARE(other.readSettings(), QString());
+    other.gridSubject().appendRule({{}, "Contains", "lottery", "No", "Yes", "0"});
+    QCOMPARE(other.Savesettings(), QString());
+    f.showAnd([&] { QCOMPARE(column(f.subject(), 2), (QStringList{"offer", "lottery"})); }, "btCancel");
 }
 
 void TestSpamSettings::knownListEditSaveAndMissingFile()
