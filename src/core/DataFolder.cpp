@@ -2,9 +2,37 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Group and other access off one file or folder, the owner's left as they
+// are; a symbolic link (and whatever it points to) is not touched.
+void tighten(const QString &path, QStringList &failed)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0)
+        return;
+    if (::chmod(name.constData(), st.st_mode & 07700) != 0)
+        failed << path;
+}
+
+// Every file and folder below a folder, without following links.
+void tightenContents(const QString &folder, QStringList &failed)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        tighten(it.next(), failed);
+}
+
+} // namespace
 
 DataFolder DataFolder::resolve(const QString &homeOverride)
 {
@@ -22,6 +50,24 @@ DataFolder DataFolder::resolve(const QString &homeOverride)
         base = QDir::homePath() + QStringLiteral("/.local/share");
     folder.m_path = base + QStringLiteral("/vexilo");
     return folder;
+}
+
+QString DataFolder::homeOption(const QStringList &arguments)
+{
+    QString home;
+    for (qsizetype i = 0; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == u"--home" && i + 1 < arguments.size())
+            home = arguments.at(++i);
+        else if (arg.startsWith(u"--home="))
+            home = arg.mid(7);
+    }
+    return home;
+}
+
+DataFolder DataFolder::ofRunningProgram()
+{
+    return resolve(homeOption(QCoreApplication::arguments().mid(1)));
 }
 
 QString DataFolder::filePath(const QString &name) const
@@ -50,8 +96,13 @@ bool DataFolder::ensureExists(const QString &bundledDir) const
     if (bundledDir.isEmpty() || !bundled.exists())
         return true;
     const auto entries = bundled.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &fi : entries)
-        QFile::copy(fi.absoluteFilePath(), dir.filePath(fi.fileName()));
+    for (const QFileInfo &fi : entries) {
+        // A copy takes the mode of the installed file; a default is the
+        // user's own file from now on.
+        const QString copy = dir.filePath(fi.fileName());
+        if (QFile::copy(fi.absoluteFilePath(), copy))
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
     return true;
 }
 
@@ -74,6 +125,12 @@ QString DataFolder::bundledDataDir()
     return installed;
 }
 
+QString DataFolder::installedProgramDir()
+{
+    // The data is <prefix>/share/vexilo, the programs <prefix>/bin.
+    return QDir::cleanPath(QStringLiteral(VEXILO_DATADIR "/../../bin"));
+}
+
 int DataFolder::cleanUpEmlFiles() const
 {
     static const QRegularExpression name(QStringLiteral("^msg_\\d+\\.eml$"));
@@ -84,4 +141,42 @@ int DataFolder::cleanUpEmlFiles() const
         if (name.match(f).hasMatch() && dir.remove(f))
             ++removed;
     return removed;
+}
+
+void DataFolder::makeNewFilesPrivate()
+{
+    ::umask(077);
+}
+
+QStringList DataFolder::programSubfolders()
+{
+    // The POP3 header cache and the deleted mail kept for the user.
+    return {QStringLiteral("header-cache"), QStringLiteral("deleted")};
+}
+
+QStringList DataFolder::makePrivate() const
+{
+    QStringList failed;
+    if (!m_portable) {
+        // Both folders are the program's own, as is everything in them.
+        const QString settingsFolder = QFileInfo(settingsFile()).absolutePath();
+        for (const QString &folder : {settingsFolder, m_path}) {
+            tighten(folder, failed);
+            tightenContents(folder, failed);
+        }
+        return failed;
+    }
+    // The user's folder: its files (the settings store among them) and the
+    // program's subfolders, not the folder itself nor folders of the user.
+    const auto entries = QDir(m_path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries)
+        tighten(entry.filePath(), failed);
+    for (const QString &name : programSubfolders()) {
+        const QString folder = filePath(name);
+        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+            tighten(folder, failed);
+            tightenContents(folder, failed);
+        }
+    }
+    return failed;
 }

@@ -1,9 +1,12 @@
 #include "AutostartEntry.h"
 
+#include "core/DataFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -31,6 +34,17 @@ QString execArgument(const QString &arg)
     return u'"' + quoted + u'"';
 }
 
+// A program inside a build folder comes and goes with that folder.
+bool inBuildFolder(const QString &program)
+{
+    for (QDir dir = QFileInfo(program).absoluteDir();;) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return true;
+        if (!dir.cdUp())
+            return false;
+    }
+}
+
 bool switchedOff(const QString &key, const QString &value)
 {
     return (key == u"Hidden" && value == u"true") ||
@@ -39,9 +53,35 @@ bool switchedOff(const QString &key, const QString &value)
 
 } // namespace
 
-AutostartEntry::AutostartEntry(QString program, QString file)
-    : m_program(std::move(program)), m_file(std::move(file))
+AutostartEntry::AutostartEntry(const QString &program, QString file, QString dataFolder)
+    : m_program(programToStart(program)), m_file(std::move(file)), m_dataFolder(std::move(dataFolder))
 {}
+
+QString AutostartEntry::runningDataFolder()
+{
+    const DataFolder folder = DataFolder::ofRunningProgram();
+    return folder.isPortable() ? folder.path() : QString();
+}
+
+QString AutostartEntry::programToStart(const QString &program, const QStringList &searchPath)
+{
+    if (!inBuildFolder(program))
+        return program;
+    const QString name = QFileInfo(program).fileName();
+    for (const QString &folder : searchPath) {
+        const QString installed = QStandardPaths::findExecutable(name, {folder});
+        if (!installed.isEmpty() && !inBuildFolder(installed))
+            return installed;
+    }
+    return program;
+}
+
+QStringList AutostartEntry::programSearchPath()
+{
+    QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    folders << DataFolder::installedProgramDir();
+    return folders;
+}
 
 QString AutostartEntry::defaultFile()
 {
@@ -82,7 +122,9 @@ QString AutostartEntry::contents() const
                           "Name=Vexilo\n"
                           "Comment=Check the POP3 mailboxes for spam from the system tray\n"
                           "Exec=") +
-           execArgument(m_program) + u' ' + trayOption() +
+           execArgument(m_program) +
+           (m_dataFolder.isEmpty() ? QString() : QStringLiteral(" --home ") + execArgument(m_dataFolder)) +
+           u' ' + trayOption() +
            QStringLiteral("\n"
                           "Icon=vexilo\n"
                           "Terminal=false\n"
@@ -105,7 +147,11 @@ bool AutostartEntry::setEnabled(bool on, QString *error)
     if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
         return fail(QStringLiteral("Unable to create the folder %1").arg(QFileInfo(m_file).absolutePath()));
     QSaveFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents().toUtf8()) < 0 || !file.commit())
+    // Readable by all, as the desktop's entries are, whatever the umask of
+    // this program: it holds no secret.
+    constexpr auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(everyone) ||
+        file.write(contents().toUtf8()) < 0 || !file.commit())
         return fail(QStringLiteral("Unable to write %1: %2").arg(m_file, file.errorString()));
     return true;
 }

@@ -81,6 +81,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.entry()));
     }
 
+    void entryStartsTheInstalledProgramOnTheWindowsDataFolder()
+    {
+        Fixture f;
+        // This program runs from its build folder, and a copy is installed
+        // on the PATH; the window runs on a portable data folder.
+        const QString installed = f.config.filePath(
+            QStringLiteral("bin/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+        QFile program(installed);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(QFileInfo(installed).path()) + ':' + path);
+        qputenv("VEXILO_HOME", QFile::encodeName(f.home.path()));
+
+        f.dialog->show();
+        f.box()->setChecked(true);
+        f.dialog->btOKClick();
+        qputenv("PATH", path);
+        qunsetenv("VEXILO_HOME");
+        const QByteArray exec =
+            "\nExec=" + installed.toUtf8() + " --home " + f.home.path().toUtf8() + " --tray\n";
+        QVERIFY2(f.entryText().contains(exec), f.entryText().constData());
+    }
+
     void cancelLeavesTheEntryAsItWas()
     {
         Fixture f;

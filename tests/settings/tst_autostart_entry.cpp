@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestAutostartEntry : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,11 @@ private Q_SLOTS:
     void execQuotesTheProgramPath_data();
     void execQuotesTheProgramPath();
     void unwritableFolderGivesTheReason();
+    void execCarriesThePortableDataFolder_data();
+    void execCarriesThePortableDataFolder();
+    void runningDataFolderIsThePortableOne();
+    void programOfABuildFolderGivesWayToTheInstalledOne_data();
+    void programOfABuildFolderGivesWayToTheInstalledOne();
 
 private:
     QTemporaryDir m_dir;
@@ -31,9 +38,16 @@ void TestAutostartEntry::entryIsWrittenReadBackAndRemoved()
     QVERIFY(!entry.isEnabled());
     QVERIFY(entry.setEnabled(false)); // nothing to remove is no failure
 
+    // The program makes every file of its own private; this one is the
+    // desktop's, readable as the desktop's entries are.
+    const mode_t umask = ::umask(077);
     QString error;
-    QVERIFY2(entry.setEnabled(true, &error), qPrintable(error));
+    const bool enabled = entry.setEnabled(true, &error);
+    ::umask(umask);
+    QVERIFY2(enabled, qPrintable(error));
     QVERIFY(entry.isEnabled());
+    QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                           QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray text = written.readAll();
@@ -139,6 +153,78 @@ void TestAutostartEntry::unwritableFolderGivesTheReason()
     QVERIFY(!entry.setEnabled(true, &error));
     QVERIFY2(error.startsWith("Unable to create the folder "), qPrintable(error));
     QVERIFY(!entry.isEnabled());
+}
+
+void TestAutostartEntry::execCarriesThePortableDataFolder_data()
+{
+    QTest::addColumn<QString>("dataFolder");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("the normal folder") << ""
+                                       << "Exec=/usr/bin/vexilo --tray";
+    QTest::newRow("portable") << "/media/stick/vexilo"
+                              << "Exec=/usr/bin/vexilo --home /media/stick/vexilo --tray";
+    QTest::newRow("portable, with a space") << "/media/my stick"
+                                            << "Exec=/usr/bin/vexilo --home \"/media/my stick\" --tray";
+}
+
+void TestAutostartEntry::execCarriesThePortableDataFolder()
+{
+    QFETCH(QString, dataFolder);
+    QFETCH(QString, exec);
+    const QStringList lines =
+        AutostartEntry(QStringLiteral("/usr/bin/vexilo"), QString(), dataFolder).contents().split(u'\n');
+    QVERIFY2(lines.contains(exec), qPrintable(lines.join(u'|')));
+}
+
+void TestAutostartEntry::runningDataFolderIsThePortableOne()
+{
+    const QString home = m_dir.filePath("stick/../stick/vexilo");
+    qputenv("VEXILO_HOME", QFile::encodeName(home));
+    QCOMPARE(AutostartEntry::runningDataFolder(), m_dir.filePath("stick/vexilo"));
+    QVERIFY(AutostartEntry(QStringLiteral("/usr/bin/vexilo"), QString())
+                .contents()
+                .contains(QStringLiteral("\nExec=/usr/bin/vexilo --home %1 --tray\n")
+                              .arg(m_dir.filePath("stick/vexilo"))));
+    qunsetenv("VEXILO_HOME");
+    QCOMPARE(AutostartEntry::runningDataFolder(), QString());
+}
+
+void TestAutostartEntry::programOfABuildFolderGivesWayToTheInstalledOne_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("searchPath");
+    QTest::addColumn<QString>("started");
+    const QString built = QStringLiteral("build/src/gui/vexilo");
+    QTest::newRow("installed, wherever it is")
+        << "opt/bin/vexilo" << QStringList{"usr/bin"} << "opt/bin/vexilo";
+    // A file that cannot run and the build folder's own copy are passed by.
+    QTest::newRow("built, one installed")
+        << built << QStringList{"plain", "build/src/gui", "usr/bin", "opt/bin"} << "usr/bin/vexilo";
+    QTest::newRow("built, none installed")
+        << built << QStringList{"plain", "build/src/gui", "nowhere"} << built;
+}
+
+void TestAutostartEntry::programOfABuildFolderGivesWayToTheInstalledOne()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, searchPath);
+    QFETCH(QString, started);
+    QTemporaryDir dir;
+    const auto make = [&dir](const QString &name, bool runs) {
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(name).path()));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (runs)
+            QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+    };
+    make(QStringLiteral("build/CMakeCache.txt"), false);
+    make(QStringLiteral("build/src/gui/vexilo"), true);
+    make(QStringLiteral("usr/bin/vexilo"), true);
+    make(QStringLiteral("opt/bin/vexilo"), true);
+    make(QStringLiteral("plain/vexilo"), false);
+    for (QString &folder : searchPath)
+        folder = dir.filePath(folder);
+    QCOMPARE(AutostartEntry::programToStart(dir.filePath(program), searchPath), dir.filePath(started));
 }
 
 QTEST_GUILESS_MAIN(TestAutostartEntry)

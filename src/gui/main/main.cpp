@@ -9,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The settings hold passwords and the data folder mail: nothing this
+    // program writes, exports and printouts included, is for other users.
+    DataFolder::makeNewFilesPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexilo"));
     // No display name: the toolkit would append " — Vexilo" to every
@@ -19,8 +22,12 @@ int main(int argc, char *argv[])
     // the main window closes or the tray's Exit is chosen.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // --home DIR runs the window on that folder, as VEXILO_HOME does.
+    const DataFolder folder = DataFolder::ofRunningProgram();
+    for (const QString &path : folder.makePrivate())
+        qWarning("Could not make %s private", qPrintable(path));
     GuiMessages messages;
-    VexiloProgram program(DataFolder::resolve(), messages);
+    VexiloProgram program(folder, messages);
     const auto probe = StartupProbe::fromEnvironment(program);
     switch (program.start()) {
     case VexiloProgram::StartResult::AnotherInstance:
