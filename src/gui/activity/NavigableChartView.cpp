@@ -7,6 +7,8 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 
+#include <utility>
+
 using ChartGesture::Action;
 
 NavigableChartView::NavigableChartView(QChart *chart, QWidget *parent)
