@@ -5,6 +5,7 @@
 #include "VexiloProgram.h"
 #include "core/RecordingMessages.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "mail/MessageList.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +14,16 @@
 
 // One program on an empty temporary data folder, with the tray present or
 // absent as the test says.
+// A listed message with a subject, a sender and a size, for the main list.
+inline MessageRow listedRow(const QString &subject)
+{
+    MessageRow r;
+    r.subject = subject;
+    r.sender = QStringLiteral("someone@example.org");
+    r.size = 1234;
+    return r;
+}
+
 struct ProgramFixture
 {
     explicit ProgramFixture(bool trayAvailable = false)
