@@ -9,6 +9,9 @@
 #include "classify/SpamSettings.h"
 #include "classify/TRuleTable.h"
 #include "classify/TSpamOptions.h"
+#include "imap/ImapCommand.h"
+#include "imap/ImapResponseReader.h"
+#include "imap/ImapUtf7.h"
 #include "mail/HeaderBlock.h"
 #include "mail/MailText.h"
 #include "mail/MessageBody.h"
@@ -120,6 +123,37 @@ QList<int> markAll(SpamSettings &settings, const Home &home, bool useIndex)
         require(explained, "an explanation without a domain check comes at once");
     }
     return marks;
+}
+
+// Every string in a value tree: as a folder name it decodes to a name that
+// encodes and decodes back to itself, and quoted it reads back unchanged.
+void checkValues(const QList<ImapValue> &values)
+{
+    for (const ImapValue &value : values) {
+        checkValues(value.items);
+        value.text();
+        value.field("UID");
+        if (!value.isString() && !value.isAtom())
+            continue;
+        if (const std::optional<QString> name = ImapUtf7::decode(value.bytes))
+            require(ImapUtf7::decode(ImapUtf7::encode(*name)) == name, "folder names survive a round trip");
+        if (ImapCommand::fitsQuoted(value.bytes)) {
+            ImapResponseReader reader;
+            reader.feed(QByteArray("* X " + ImapCommand::quoted(value.bytes) + "\r\n"));
+            require(reader.hasResponse(), "a quoted argument reads back");
+            const ImapResponse back = reader.takeResponse();
+            require(back.values.size() == 1 && back.values.front().bytes == value.bytes,
+                    "a quoted argument reads back unchanged");
+        }
+    }
+}
+
+QList<ImapResponse> takeAll(ImapResponseReader &reader)
+{
+    QList<ImapResponse> out;
+    while (reader.hasResponse())
+        out << reader.takeResponse();
+    return out;
 }
 
 } // namespace
@@ -284,6 +318,43 @@ void pop3(QByteArrayView bytes)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void imap(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // Bits 0..3: the largest piece, 1 to 4096 bytes; bit 7: bounds small
+    // enough for short inputs to reach.
+    const quint8 options = quint8(bytes.front());
+    const QByteArrayView wire = bytes.sliced(1);
+    const qint64 maxLiteral = options & 0x80 ? 1000 : ImapResponseReader::DefaultMaxLiteral;
+    const qint64 maxLine = options & 0x80 ? 300 : ImapResponseReader::DefaultMaxLine;
+    const qsizetype largest = qsizetype(1) << qMin(options & 0x0f, 12);
+
+    ImapResponseReader whole(maxLiteral, maxLine);
+    whole.feed(wire);
+    const QList<ImapResponse> expected = takeAll(whole);
+
+    ImapResponseReader pieces(maxLiteral, maxLine);
+    QList<ImapResponse> got;
+    quint32 state = options;
+    for (qsizetype at = 0; at < wire.size();) {
+        state = state * 1103515245u + 12345u;
+        const qsizetype size = qMin(wire.size() - at, 1 + qsizetype((state >> 16) % quint32(largest)));
+        pieces.feed(wire.sliced(at, size));
+        at += size;
+        got += takeAll(pieces);
+    }
+    require(pieces.failed() == whole.failed() && pieces.error() == whole.error(),
+            "a failure does not depend on how the bytes arrived");
+    require(got.size() == expected.size(), "as many responses in pieces as whole");
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        require(got[i] == expected[i], "the same responses in pieces as whole");
+        checkValues(got[i].values);
+        checkValues(got[i].codeArgs);
+        got[i].message();
+    }
+}
+
 void activity(QByteArrayView bytes)
 {
     // The US locale reads the 12-hour stamps of old logs; the German one
@@ -314,8 +385,8 @@ void activity(QByteArrayView bytes)
 const QList<Target> &targets()
 {
     static const QList<Target> all{
-        {"rules", rules}, {"ini", ini},       {"known", known}, {"header", header},
-        {"body", body},   {"cipher", cipher}, {"pop3", pop3},   {"activity", activity},
+        {"rules", rules},   {"ini", ini},   {"known", known}, {"header", header},     {"body", body},
+        {"cipher", cipher}, {"pop3", pop3}, {"imap", imap},   {"activity", activity},
     };
     return all;
 }

@@ -38,6 +38,9 @@ void body(QByteArrayView bytes);
 void cipher(QByteArrayView bytes);
 // A POP3 server's side of a session (FuzzPop3Socket.h).
 void pop3(QByteArrayView bytes);
+// An IMAP server's bytes through the response reader, fed in pieces whose
+// sizes byte 0 picks (bit 7: small bounds on lines and literals).
+void imap(QByteArrayView bytes);
 // An activity log: read into records under two locales, then every tally
 // of the statistics over them, for all mailboxes and for one.
 void activity(QByteArrayView bytes);
