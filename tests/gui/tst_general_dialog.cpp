@@ -1,127 +1,11 @@
-#include "../settings/FixtureHome.h"
-#include "GuiTest.h"
-#include "HelpSystem.h"
-#include "ProgramFixture.h"
-#include "classify/SpamSettings.h"
-#include "core/DataFolder.h"
-#include "core/RecordingMessages.h"
-#include "gui/activity/TfrmChartMain.h"
-#include "gui/settings/GeneralActivityLogPage.h"
-#include "gui/settings/GeneralAutomaticPage.h"
-#include "gui/settings/GeneralMailProgramPage.h"
-#include "gui/settings/TfrmGeneral.h"
-#include "gui/settings/TfrmMailProgramSearch.h"
-#include "mailbox/KeptMail.h"
-#include "settings/GeneralOptions.h"
-#include "settings/MailboxAccounts.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QToolButton>
-#include <QtTest>
-
-#include <memory>
-
-using Kind = Messages::Kind;
-
-namespace {
-
-// A dialog over models and a store on a temporary data folder, with the
-// header rules it adds recorded.
-struct DialogFixture
-{
-    struct AddedRule
-    {
-        QString matches;
-        bool deletes;
-    };
-
-    DialogFixture() : store(home.filePath(QStringLiteral("settings.ini"))) {}
-
-    void start()
-    {
-        options.ReadGeneralSettings(store);
-        accounts.readServerSettings(store, options);
-        folder = DataFolder::resolve(home.path());
-        TfrmGeneral::Context context{
-            options, accounts, store, messages, folder, help, [this](const QString &matches, bool deletes) {
-                rules.append({matches, deletes});
-            }};
-        context.openUrl = openUrl;
-        dialog = std::make_unique<TfrmGeneral>(context);
-        dialog->setToday([] { return QDate(2003, 3, 18); });
-        dialog->setUserEnvironment(
-            UserEnvironment::inHome(user.path(), {user.path(QStringLiteral("bin"))}, mailtoHandler));
-    }
-    void show()
-    {
-        if (!dialog)
-            start();
-        dialog->show();
-    }
-
-    // An account as an earlier run stored it.
-    void storeAccount(int n, const QString &server, const QString &user, const QString &password)
-    {
-        store.setText(Keys::server(n), server);
-        store.setText(Keys::mailbox(n), user);
-        store.setText(Keys::passwd(n), MailboxAccounts::encipheredPassword(password));
-    }
-    void enterAccount(int n, const QString &server, const QString &user, const QString &password)
-    {
-        edit("edServe", n)->setText(server);
-        edit("edName", n)->setText(user);
-        edit("edPass", n)->setText(password);
-    }
-
-    template <typename T> T *find(const QString &name) const
-    {
-        T *w = dialog->findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    template <typename T> T *find(const char *name) const { return find<T>(QString::fromLatin1(name)); }
-    QLineEdit *edit(const char *name, int n) const
-    {
-        return find<QLineEdit>(QString::fromLatin1(name) + QString::number(n));
-    }
-    QTabWidget *pages() const { return find<QTabWidget>("PageControl1"); }
-
-    QTemporaryDir home;
-    SettingsStore store;
-    GeneralOptions options;
-    MailboxAccounts accounts;
-    RecordingMessages messages;
-    HelpSystem help{messages};
-    DataFolder folder;
-    QList<AddedRule> rules;
-    // The user's home with its mail programs' settings and programs (bin/
-    // is the PATH), and the desktop's "mailto:" handler.
-    FixtureHome user;
-    QString mailtoHandler;
-    // The desktop's opening of a file; empty: the desktop's own.
-    std::function<bool(const QUrl &)> openUrl;
-    std::unique_ptr<TfrmGeneral> dialog;
-};
-
-} // namespace
+#include "GeneralDialogFixture.h"
 
 class TestGeneralDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void init() { HelpSystem::setHelpFolder(QStringLiteral(VEXILO_SOURCE_DIR "/resources/help")); }
+
     void cleanup() { HelpSystem::setHelpFolder({}); }
 
     void freshStoreShowsTheDefaults()
@@ -205,6 +89,7 @@ private Q_SLOTS:
                                               "number from 1 to 65535"
                                            << "edServe3";
     }
+
     void accountErrorWritesNothingAndKeepsTheDialogOpen()
     {
         QFETCH(QString, server);
@@ -329,6 +214,7 @@ private Q_SLOTS:
         QTest::newRow("Cancel button") << false;
         QTest::newRow("Escape key") << true;
     }
+
     void cancelReturnsToTheStoredValues()
     {
         QFETCH(bool, escapeKey);
@@ -405,6 +291,7 @@ private Q_SLOTS:
         QTest::newRow("log file") << "Edit1";
         QTest::newRow("minutes") << "nMinutes";
     }
+
     void focusedFieldIsYellow()
     {
         QFETCH(QString, name);
@@ -419,200 +306,6 @@ private Q_SLOTS:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(field, &out);
         QCOMPARE(field->palette().color(QPalette::Base), normal);
-    }
-
-    void resetCounterAsksFirst()
-    {
-        DialogFixture f;
-        f.store.setText(Keys::Count, QStringLiteral("42"));
-        f.show();
-        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("42"));
-        f.messages.setNextAnswer(false);
-        f.dialog->activityLogPage()->btResetClick();
-        QCOMPARE(f.options.values().count, QStringLiteral("42"));
-        f.messages.setNextAnswer(true);
-        f.dialog->activityLogPage()->btResetClick();
-        QCOMPARE(f.messages.texts(Kind::Confirmation),
-                 QStringList(2, QStringLiteral("Really reset spam counter?")));
-        QCOMPARE(f.options.values().count, QStringLiteral("0"));
-        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("0"));
-        QCOMPARE(f.store.text(Keys::Count), QStringLiteral("42")); // stored at the next save
-
-        // A counter raised elsewhere shows at once.
-        f.options.addToCount(3);
-        QCOMPARE(f.find<QLabel>("edCount")->text(), QStringLiteral("3"));
-    }
-
-    void clearLogFileAsksFirst()
-    {
-        DialogFixture f;
-        f.show();
-        const QString log = f.find<QLineEdit>("Edit1")->text();
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        f.messages.setNextAnswer(false);
-        f.dialog->activityLogPage()->btClearClick();
-        QVERIFY(QFileInfo::exists(log));
-        f.messages.setNextAnswer(true);
-        f.dialog->activityLogPage()->btClearClick();
-        QVERIFY(!QFileInfo::exists(log));
-        QCOMPARE(
-            f.messages.texts(Kind::Confirmation).value(0),
-            QStringLiteral("If you answer Yes, you will lose any statistics related to this log file. Really "
-                           "clear out log file?"));
-        // Nothing to delete is no fault.
-        f.messages.setNextAnswer(true);
-        f.dialog->activityLogPage()->btClearClick();
-        QVERIFY(f.messages.texts(Kind::Error).isEmpty());
-    }
-
-    void viewLogOpensTheFileOrSaysWhatToDo_data()
-    {
-        QTest::addColumn<bool>("logExists");
-        QTest::addColumn<bool>("desktopOpens");
-        QTest::addColumn<QString>("error"); // %1: the log's path
-        QTest::newRow("the desktop opens it") << true << true << "";
-        QTest::newRow("no log yet")
-            << false << true
-            << "Unable to open log file. There is no activity log at \"%1\" yet: it is "
-               "written from the next mail check on while logging is switched on.";
-        QTest::newRow("no program for text files")
-            << true << false
-            << "Unable to open log file. This desktop has no program set to open text files, or it could not "
-               "be "
-               "started. Choose a default text editor in the desktop's settings (or with \"xdg-mime default "
-               "PROGRAM.desktop text/plain\"), or open \"%1\" in a text editor.";
-    }
-    void viewLogOpensTheFileOrSaysWhatToDo()
-    {
-        QFETCH(bool, logExists);
-        QFETCH(bool, desktopOpens);
-        QFETCH(QString, error);
-        DialogFixture f;
-        QList<QUrl> opened;
-        f.openUrl = [&](const QUrl &url) {
-            opened << url;
-            return desktopOpens;
-        };
-        f.show();
-        const QString log = f.find<QLineEdit>("Edit1")->text();
-        if (logExists) {
-            QFile file(log);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        f.dialog->activityLogPage()->btViewClick();
-        QCOMPARE(f.messages.texts(Kind::Error),
-                 error.isEmpty() ? QStringList() : QStringList{error.arg(log)});
-        QCOMPARE(opened, logExists ? QList<QUrl>{QUrl::fromLocalFile(log)} : QList<QUrl>());
-    }
-
-    void browseButtonsReplaceThePaths()
-    {
-        DialogFixture f;
-        f.show();
-        auto *log = f.find<QLineEdit>("Edit1");
-        const QString before = log->text();
-        f.dialog->activityLogPage()->sbLogBrowseClick(); // cancelled
-        QCOMPARE(log->text(), before);
-        f.messages.setNextFile(f.home.filePath(QStringLiteral("spam-log")));
-        f.dialog->activityLogPage()->sbLogBrowseClick();
-        QCOMPARE(log->text(), f.home.filePath(QStringLiteral("spam-log.txt")));
-        QCOMPARE(f.options.values().logfile, log->text());
-
-        f.messages.setNextFile(f.home.filePath(QStringLiteral("bell.wav")));
-        f.dialog->automaticPage()->sbAlarmBrowseClick();
-        QCOMPARE(f.find<QLineEdit>("edAlarm")->text(), f.home.filePath(QStringLiteral("bell.wav")));
-        QCOMPARE(f.messages.texts(Kind::FileChoice).size(), 3);
-    }
-
-    void testButtonTurnsToStopOnlyWhenRepeating()
-    {
-        DialogFixture f;
-        f.show();
-        auto *test = f.find<QPushButton>("sbTest");
-        // No file to play: a beep, and nothing to stop.
-        f.find<QLineEdit>("edAlarm")->setText(f.home.filePath(QStringLiteral("missing.wav")));
-        f.find<QCheckBox>("cbRepeat")->setChecked(true);
-        f.dialog->automaticPage()->sbTestClick();
-        QCOMPARE(test->text(), QStringLiteral("Test"));
-
-        // The alarm shipped with the program.
-        const QString shipped = QStringLiteral(VEXILO_SOURCE_DIR "/resources/data/harptune.wav");
-        QVERIFY(QFileInfo::exists(shipped));
-        f.find<QLineEdit>("edAlarm")->setText(shipped);
-        f.find<QCheckBox>("cbRepeat")->setChecked(false);
-        f.dialog->automaticPage()->sbTestClick();
-        QCOMPARE(test->text(), QStringLiteral("Test"));
-        f.find<QCheckBox>("cbRepeat")->setChecked(true);
-        f.dialog->automaticPage()->sbTestClick();
-        QCOMPARE(test->text(), QStringLiteral("Stop"));
-        f.dialog->automaticPage()->sbTestClick();
-        QCOMPARE(test->text(), QStringLiteral("Test"));
-        // Closing the dialog stops a repeating test.
-        f.dialog->automaticPage()->sbTestClick();
-        f.dialog->close();
-        QCOMPARE(test->text(), QStringLiteral("Test"));
-        QVERIFY(f.messages.entries().isEmpty());
-    }
-
-    void firstShowTakesMailboxOneAndTheMailProgramFromTheDesktop()
-    {
-        DialogFixture f;
-        OtherPrograms::thunderbird(f.user);
-        OtherPrograms::evolution(f.user);
-        f.user.write(QStringLiteral(".local/share/applications/mailer.desktop"),
-                     "[Desktop Entry]\nName=Mailer\nExec=mailer --compose %U\n");
-        f.mailtoHandler = QStringLiteral("mailer.desktop");
-        f.show();
-        QCOMPARE(f.edit("edServe", 1)->text(), QStringLiteral("pop.example.org:995"));
-        QCOMPARE(f.edit("edName", 1)->text(), QStringLiteral("ann"));
-        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("mailer --compose"));
-        QCOMPARE(f.accounts.account(1).server, QStringLiteral("pop.example.org:995"));
-        QCOMPARE(f.options.values().mailer, QStringLiteral("mailer --compose"));
-    }
-
-    void mailProgramSearchReplacesThePath_data()
-    {
-        QTest::addColumn<QString>("file");   // picked in the file dialog of "Other"
-        QTest::addColumn<bool>("confirmed"); // the search closes with OK
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("a program picked") << "/opt/mail/run" << true << "/opt/mail/run";
-        QTest::newRow("none picked: the path is emptied") << "" << true << "";
-        QTest::newRow("the search cancelled") << "/opt/mail/run" << false << "mutt -y";
-    }
-    void mailProgramSearchReplacesThePath()
-    {
-        QFETCH(QString, file);
-        QFETCH(bool, confirmed);
-        QFETCH(QString, shown);
-        DialogFixture f;
-        f.store.setText(Keys::Mailer, QStringLiteral("mutt -y"));
-        f.show();
-        if (!file.isEmpty())
-            f.messages.setNextFile(file);
-        GuiTest::onNextModal([confirmed](QWidget *modal) {
-            QVERIFY(qobject_cast<TfrmMailProgramSearch *>(modal));
-            GuiTest::child<QPushButton>(modal, confirmed ? "btOK" : "btCancel")->click();
-        });
-        f.find<QToolButton>("sbMailSearch")->click();
-        QCOMPARE(f.find<QLineEdit>("edMail")->text(), shown);
-        QCOMPARE(f.options.values().mailer, shown);
-    }
-
-    void clearMailPathMarksNoMailProgram()
-    {
-        DialogFixture f;
-        // A mail program the detection would find.
-        f.user.write(QStringLiteral("bin/thunderbird"), "#!/bin/sh\n", true);
-        f.show();
-        QCOMPARE(f.find<QLineEdit>("edMail")->text(), f.user.path(QStringLiteral("bin/thunderbird")));
-        f.dialog->mailProgramPage()->btClearMailClick();
-        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
-        f.dialog->btOKClick();
-        QCOMPARE(f.store.text(Keys::Mailer), QStringLiteral("<blank>"));
-        f.show();
-        QCOMPARE(f.find<QLineEdit>("edMail")->text(), QStringLiteral("<blank>"));
     }
 
     void newAccountsRuleGoesOnTopOfTheProgramsHeaderTable()
@@ -650,48 +343,6 @@ private Q_SLOTS:
         SpamSettings saved(f.program->folder().path());
         QVERIFY(saved.readSettings().isEmpty());
         QCOMPARE(saved.gridHeader().cell(1, 2), QStringLiteral("ann@example.org - MailBox #1"));
-    }
-
-    void statisticsOpenAboveTheGeneralSettings()
-    {
-        ProgramFixture f;
-        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
-        TfrmGeneral *dialog = f.program->generalDialog();
-        // The statistics' entry dialog, and the chart window after it, are
-        // the general settings' own windows: that dialog stays on top.
-        bool entrySeen = false;
-        QWidget *entryParent = nullptr;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *entry = qobject_cast<TfrmChartMain *>(QApplication::activeModalWidget());
-            if (!entry)
-                return;
-            poll.stop();
-            entrySeen = true;
-            entryParent = entry->parentWidget();
-            entry->btCancel->click();
-        });
-        QTimer::singleShot(0, dialog, [&] {
-            poll.start();
-            dialog->activityLogPage()->btStatsClick();
-            dialog->btCancelClick();
-        });
-        dialog->exec();
-        QVERIFY(entrySeen);
-        QCOMPARE(entryParent, dialog);
-    }
-
-    void monthlyLogNameIsAppliedOnShow()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DialogFixture f;
-        f.store.setText(Keys::Logfile, f.home.filePath(QStringLiteral("logs/logfile.txt")));
-        f.store.setFlag(Keys::Asis, false);
-        f.store.setFlag(Keys::Month, true);
-        f.show();
-        QVERIFY(f.find<QRadioButton>("rbMonth")->isChecked());
-        QCOMPARE(f.find<QLineEdit>("Edit1")->text(), f.home.filePath(QStringLiteral("logs/Mar03.txt")));
     }
 };
 
