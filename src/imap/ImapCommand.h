@@ -17,6 +17,8 @@ public:
     ImapCommand(QByteArray tag, QByteArrayView name);
 
     // Bytes sent as they are: numbers, sequence sets, "(FLAGS UID)", "\\Deleted".
+    // Only for bytes the program makes itself; anything from the user or a
+    // server goes through string() or mailbox().
     ImapCommand &atom(QByteArrayView bytes);
     ImapCommand &string(QByteArrayView value);
     // A folder name: modified UTF-7, then as string().

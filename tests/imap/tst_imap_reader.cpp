@@ -357,7 +357,7 @@ private Q_SLOTS:
             QVERIFY2(reader.error().startsWith(QStringLiteral("The server's reply is too long")),
                      qPrintable(reader.error()));
             QVERIFY(!reader.feed("x)\r\n"));
-            QVERIFY(!reader.hasResponse() || reader.takeResponse().number == 1u);
+            QVERIFY(!reader.hasResponse());
         } else {
             QVERIFY(reader.hasPartial());
         }
