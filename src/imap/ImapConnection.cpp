@@ -242,8 +242,10 @@ void ImapConnection::onContinuation(const ImapResponse &response)
     }
     if (!p.request.onContinuation)
         return fail(Pop3Outcome::SocketError, unexpected(QStringLiteral("a \"+\" nobody waited for")));
+    // A copy: the handler may end the connection, and the command with it.
+    const auto handler = p.request.onContinuation;
     m_dispatching = true;
-    const std::optional<QByteArray> line = p.request.onContinuation(response);
+    const std::optional<QByteArray> line = handler(response);
     m_dispatching = false;
     if (m_dead)
         return;
