@@ -12,6 +12,8 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
+
 namespace AccountCommand {
 
 namespace {
@@ -52,7 +54,11 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     int number = 0;
     QString server, user;
     bool haveServer = false, haveUser = false, passwordFromInput = false;
-    std::optional<bool> check, requireTls;
+    std::optional<bool> check, requireTls, purge;
+    std::optional<MailboxAccount::Protocol> protocol;
+    std::optional<QString> imapFolder, junk;
+    std::optional<int> screenDays;
+    QString firstImapOption; // the first option that only an IMAP account takes
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         auto value = [&](QString &into, bool &seen) {
@@ -62,6 +68,16 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
             seen = true;
             return true;
         };
+        auto optionalValue = [&](std::optional<QString> &into) {
+            if (i + 1 >= arguments.size())
+                return false;
+            into = arguments.at(++i);
+            return true;
+        };
+        const bool imapOnly = arg == u"--folder" || arg == u"--junk" || arg == u"--screen-days" ||
+                              arg == u"--delete-for-good" || arg == u"--move-to-junk";
+        if (imapOnly && firstImapOption.isEmpty())
+            firstImapOption = arg;
         if (arg == u"--server") {
             if (!value(server, haveServer))
                 return wrongUsage(err, QStringLiteral("--server needs a host"));
@@ -78,6 +94,35 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
             if (requireTls && *requireTls != (arg == u"--require-tls"))
                 return wrongUsage(err, QStringLiteral("--require-tls and --allow-plain exclude each other"));
             requireTls = arg == u"--require-tls";
+        } else if (arg == u"--imap" || arg == u"--pop3") {
+            const auto kind =
+                arg == u"--imap" ? MailboxAccount::Protocol::Imap : MailboxAccount::Protocol::Pop3;
+            if (protocol && *protocol != kind)
+                return wrongUsage(err, QStringLiteral("--imap and --pop3 exclude each other"));
+            protocol = kind;
+        } else if (arg == u"--folder") {
+            if (!optionalValue(imapFolder) || imapFolder->trimmed().isEmpty())
+                return wrongUsage(err, QStringLiteral("--folder needs a folder name"));
+        } else if (arg == u"--junk") {
+            if (!optionalValue(junk))
+                return wrongUsage(err,
+                                  QStringLiteral("--junk needs a folder name (\"\" for the server's own)"));
+        } else if (arg == u"--screen-days") {
+            std::optional<QString> days;
+            bool ok = optionalValue(days);
+            const int d = ok ? days->toInt(&ok, 10) : 0;
+            // Digits only: no sign, no blanks.
+            ok = ok && !days->isEmpty() &&
+                 std::all_of(days->begin(), days->end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            if (!ok || d > MailboxAccounts::MaxScreenDays)
+                return wrongUsage(err, QStringLiteral("--screen-days takes a number of days from 0 to %1")
+                                           .arg(MailboxAccounts::MaxScreenDays));
+            screenDays = d;
+        } else if (arg == u"--delete-for-good" || arg == u"--move-to-junk") {
+            if (purge && *purge != (arg == u"--delete-for-good"))
+                return wrongUsage(err,
+                                  QStringLiteral("--delete-for-good and --move-to-junk exclude each other"));
+            purge = arg == u"--delete-for-good";
         } else if (arg.startsWith(u'-')) {
             return wrongUsage(err, QStringLiteral("unknown option ") + arg);
         } else if (number == 0) {
@@ -91,20 +136,29 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     }
     if (number == 0)
         return wrongUsage(err, QStringLiteral("no account number given"));
-    if (!haveServer || !haveUser)
-        return wrongUsage(err, QStringLiteral("--server and --user are needed"));
 
-    if (Cli::windowProgramRuns(folder, err))
-        return 1;
+    // What the command line leaves out comes from the account as stored.
     SettingsStore store(folder.settingsFile());
     GeneralOptions options;
     options.ReadGeneralSettings(store);
     MailboxAccounts accounts;
     accounts.readServerSettings(store, options);
+    MailboxAccount account = accounts.account(number);
+    if (!haveServer && !haveUser && account.server.isEmpty() && account.user.isEmpty())
+        return wrongUsage(err, QStringLiteral("--server and --user are needed for a new account"));
+    if (!haveServer && account.server.isEmpty())
+        return wrongUsage(err, QStringLiteral("--server is needed: account %1 has no server").arg(number));
+    if (!haveUser && account.user.isEmpty())
+        return wrongUsage(err, QStringLiteral("--user is needed: account %1 has no user name").arg(number));
+    if (protocol.value_or(account.protocol) != MailboxAccount::Protocol::Imap && !firstImapOption.isEmpty())
+        return wrongUsage(err,
+                          QStringLiteral("%1 is only for an IMAP account (add --imap)").arg(firstImapOption));
+
+    if (Cli::windowProgramRuns(folder, err))
+        return 1;
     PasswordKeyring keyring;
     AccountPasswords passwords(keyring);
     QEventLoop loop;
-    MailboxAccount account = accounts.account(number);
     if (!passwordFromInput && AccountPasswords::place(store, number) == AccountPasswords::Place::Keyring) {
         // The password moves with the account to its new server or user name.
         std::optional<QString> problem;
@@ -125,19 +179,26 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     const bool isNew = account.server.isEmpty() && account.user.isEmpty();
     const QString previousUser = account.user;
     // What was learnt of one server's TLS says nothing of another's.
-    if (GeneralSettingsFlow::hostOf(server).compare(GeneralSettingsFlow::hostOf(account.server),
-                                                    Qt::CaseInsensitive) != 0)
+    if (haveServer && GeneralSettingsFlow::hostOf(server).compare(GeneralSettingsFlow::hostOf(account.server),
+                                                                  Qt::CaseInsensitive) != 0)
         account.requireTls.reset();
     if (requireTls)
         account.requireTls = requireTls;
-    account.server = server;
-    account.user = user;
+    if (haveServer)
+        account.server = server;
+    if (haveUser)
+        account.user = user;
     if (passwordFromInput)
         account.password = firstLine(input);
     account.check = check.value_or(isNew ? true : account.check);
+    account.protocol = protocol.value_or(account.protocol);
+    account.folder = imapFolder.value_or(account.folder);
+    account.junk = junk.value_or(account.junk);
+    account.screenDays = screenDays.value_or(account.screenDays);
+    account.purge = purge.value_or(account.purge);
     accounts.setAccount(account);
 
-    if (const auto error = MailboxAccounts::validate(account)) {
+    if (const auto error = GeneralSettingsFlow::checkAccount(account)) {
         err << error->message << '\n';
         return 1;
     }
@@ -152,14 +213,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QIODevice &input
     }
     SettingsStore::setFailureHandler([&err](const QString &text) { err << text << '\n'; });
     const AccountPasswords::Keys12 before = AccountPasswords::storedKeys(store);
-    const bool saved = store.write({
-        SettingsStore::textEntry(Keys::server(number), account.server),
-        SettingsStore::textEntry(Keys::mailbox(number), account.user),
-        SettingsStore::flagEntry(Keys::check(number), account.check),
-        SettingsStore::textEntry(Keys::passwd(number), MailboxAccounts::encipheredPassword(account.password)),
-        SettingsStore::textEntry(Keys::tls(number), MailboxAccounts::tlsText(account.requireTls)),
-        SettingsStore::textEntry(Keys::Version161, QStringLiteral("161")),
-    });
+    QList<SettingsStore::Entry> entries, whereStored;
+    MailboxAccounts::appendEntries(account, entries, whereStored);
+    entries << SettingsStore::textEntry(Keys::Version161, QStringLiteral("161"));
+    const bool saved = store.write(entries, whereStored);
     if (!saved) {
         SettingsStore::setFailureHandler({});
         return 1;
@@ -207,7 +264,8 @@ int list(const DataFolder &folder, const QStringList &arguments, QTextStream &ou
         out << n << '\t' << (a.check ? '1' : '0') << '\t' << (accounts.which() == n ? '*' : '-') << '\t'
             << Cli::field(a.server) << '\t' << Cli::field(a.user);
         if (longForm)
-            out << '\t' << AccountPasswords::placeName(AccountPasswords::place(store, n));
+            out << '\t' << AccountPasswords::placeName(AccountPasswords::place(store, n)) << '\t'
+                << MailboxAccounts::protocolText(a.protocol);
         out << '\n';
     }
     return 0;

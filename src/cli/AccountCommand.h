@@ -6,7 +6,8 @@
 
 class DataFolder;
 
-// `account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]`
+// `account N [--server HOST[:PORT]] [--user NAME] [--password-stdin] [--check | --no-check]
+// [--imap | --pop3] [--folder F] [--junk F] [--screen-days D] [--delete-for-good | --move-to-junk]`
 // and `accounts`: set up one mailbox account as the general settings dialog
 // would, and list the accounts without their passwords.
 namespace AccountCommand {

@@ -46,8 +46,9 @@ const QList<Command> &commands()
              return ClassifyCommand::run(folder, args, out, err);
          }},
         {"account",
-         "account N --server HOST[:PORT] --user NAME [--password-stdin] [--check | --no-check]"
-         " [--require-tls | --allow-plain]",
+         "account N [--server HOST[:PORT]] [--user NAME] [--password-stdin] [--check | --no-check]"
+         " [--require-tls | --allow-plain] [--imap | --pop3] [--folder F] [--junk F] [--screen-days D]"
+         " [--delete-for-good | --move-to-junk]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return AccountCommand::run(folder, args, input(), out, err);
          }},

@@ -49,23 +49,36 @@ QString details(const QString &command)
              "  --explain      follow each message with the reasons for its mark\n"
              "  --mailbox N    judge the messages as mail for mailbox N (0 to 12)\n")},
         {QStringLiteral("account"),
-         QStringLiteral("Sets up mailbox account N (1 to 12) as the general settings dialog would.\n"
-                        "\n"
-                        "  --server HOST[:PORT]  the POP3 server (port 995 means TLS from the first byte)\n"
-                        "  --user NAME           the user name on that server\n"
-                        "  --password-stdin      read the password from the first line of standard input\n"
-                        "  --check, --no-check   whether the mailbox takes part in checks\n"
-                        "  --require-tls         log in only over TLS from now on\n"
-                        "  --allow-plain         allow a login without TLS (a server that never offers it)\n"
-                        "\n"
-                        "With the desktop keyring chosen (General\\UseKeyring) the password is kept there.\n"
-                        "A server that spoke TLS once is required to speak it from then on.\n")},
+         QStringLiteral(
+             "Sets up mailbox account N (1 to 12) as the general settings dialog would. --server\n"
+             "and --user are needed for a new account; an account that has them keeps them.\n"
+             "\n"
+             "  --server HOST[:PORT]  the mail server: for POP3, port 995 means TLS from the first\n"
+             "                        byte; for IMAP, no port or 993 means TLS from the first byte\n"
+             "  --user NAME           the user name on that server\n"
+             "  --password-stdin      read the password from the first line of standard input\n"
+             "  --check, --no-check   whether the mailbox takes part in checks\n"
+             "  --require-tls         log in only over TLS from now on\n"
+             "  --allow-plain         allow a login without TLS (a server that never offers it)\n"
+             "  --imap, --pop3        the kind of account (a new account is POP3)\n"
+             "\n"
+             "For IMAP accounts only:\n"
+             "  --folder F            the folder screened (default INBOX)\n"
+             "  --junk F              the folder spam is moved to; \"\" for the one the server names\n"
+             "  --screen-days D       screen the mail of the last D days, 0 to 3650; 0 screens the\n"
+             "                        whole folder (default 30)\n"
+             "  --delete-for-good     delete spam instead of moving it to the Junk folder\n"
+             "  --move-to-junk        move spam to the Junk folder (the default)\n"
+             "\n"
+             "With the desktop keyring chosen (General\\UseKeyring) the password is kept there.\n"
+             "A server that spoke TLS once is required to speak it from then on.\n")},
         {QStringLiteral("accounts"),
          QStringLiteral("Lists the accounts that have a server or a user name, one tab-separated line each:\n"
                         "number, check flag (1 or 0), preferred (* or -), server, user name. Passwords are\n"
                         "never shown.\n"
                         "\n"
-                        "  --long    adds a sixth column: where the password lives, keyring or file\n")},
+                        "  --long    adds a sixth column, where the password lives (keyring or file), and a\n"
+                        "            seventh, the kind of account (pop3 or imap)\n")},
         {QStringLiteral("check"),
          QStringLiteral("Checks a mailbox as an unattended check does and lists its messages as classify\n"
                         "does.\n"

@@ -44,13 +44,75 @@ void MailboxAccounts::readServerSettings(const SettingsStore &store, GeneralOpti
     m_which = store.integer(Keys::Which);
     for (int n = 1; n <= Keys::AccountCount; ++n) {
         MailboxAccount &a = m_accounts[n - 1];
-        a.server = store.text(Keys::server(n));
-        a.user = store.text(Keys::mailbox(n));
-        a.check = store.flag(Keys::check(n));
-        a.requireTls = tlsChoice(store.text(Keys::tls(n)));
-        const QString stored = store.text(Keys::passwd(n));
-        if (!stored.isEmpty())
-            a.password = TTextCipher::decipher(stored, CipherKey);
+        const QString typed = a.password;
+        a = storedAccount(store, n);
+        if (a.password.isEmpty())
+            a.password = typed;
+    }
+}
+
+MailboxAccount MailboxAccounts::storedAccount(const SettingsStore &store, int n)
+{
+    MailboxAccount a;
+    a.number = n;
+    a.server = store.text(Keys::server(n));
+    a.user = store.text(Keys::mailbox(n));
+    a.check = store.flag(Keys::check(n));
+    a.requireTls = tlsChoice(store.text(Keys::tls(n)));
+    const QString stored = store.text(Keys::passwd(n));
+    if (!stored.isEmpty())
+        a.password = TTextCipher::decipher(stored, CipherKey);
+    a.protocol = protocolChoice(store.text(Keys::protocol(n)));
+    // A blank folder is the default one, and a look back no check could
+    // make is the default look back, as an unreadable number is.
+    a.folder = store.text(Keys::folder(n));
+    if (a.folder.trimmed().isEmpty())
+        a.folder = Keys::folder(n).defaultValue;
+    a.junk = store.text(Keys::junk(n));
+    a.screenDays = store.integer(Keys::screenDays(n));
+    if (a.screenDays < 0 || a.screenDays > MaxScreenDays)
+        a.screenDays = Keys::screenDays(n).defaultValue.toInt();
+    a.purge = store.flag(Keys::purge(n));
+    return a;
+}
+
+QString MailboxAccounts::protocolText(MailboxAccount::Protocol protocol)
+{
+    return protocol == MailboxAccount::Protocol::Imap ? QStringLiteral("imap") : QStringLiteral("pop3");
+}
+
+MailboxAccount::Protocol MailboxAccounts::protocolChoice(const QString &stored)
+{
+    return stored.trimmed().compare(QLatin1String("imap"), Qt::CaseInsensitive) == 0
+               ? MailboxAccount::Protocol::Imap
+               : MailboxAccount::Protocol::Pop3;
+}
+
+void MailboxAccounts::appendEntries(const MailboxAccount &a, QList<SettingsStore::Entry> &entries,
+                                    QList<SettingsStore::Entry> &whereStored)
+{
+    const int n = a.number;
+    entries << SettingsStore::textEntry(Keys::server(n), a.server)
+            << SettingsStore::textEntry(Keys::mailbox(n), a.user)
+            << SettingsStore::flagEntry(Keys::check(n), a.check)
+            << SettingsStore::textEntry(Keys::passwd(n), encipheredPassword(a.password))
+            << SettingsStore::textEntry(Keys::tls(n), tlsText(a.requireTls));
+    // An IMAP account writes all it has; a POP3 account writes what differs
+    // from the defaults, and the rest only over values stored before (its
+    // kind when it was IMAP once), so an older file gains nothing.
+    const bool imap = a.protocol == MailboxAccount::Protocol::Imap;
+    const QList<SettingsStore::Entry> imapValues{
+        SettingsStore::textEntry(Keys::protocol(n), protocolText(a.protocol)),
+        SettingsStore::textEntry(Keys::folder(n), a.folder),
+        SettingsStore::textEntry(Keys::junk(n), a.junk),
+        SettingsStore::integerEntry(Keys::screenDays(n), a.screenDays),
+        SettingsStore::flagEntry(Keys::purge(n), a.purge),
+    };
+    for (const SettingsStore::Entry &e : imapValues) {
+        if (imap || e.second != e.first.defaultValue)
+            entries << e;
+        else
+            whereStored << e;
     }
 }
 
@@ -68,6 +130,16 @@ std::optional<AccountError> MailboxAccounts::validate(const MailboxAccount &a)
     if (hasServer && hasUser && a.password.isEmpty())
         return AccountError{a.number, AccountError::Password,
                             QStringLiteral("Mailbox %1 - there is no password set").arg(a.number)};
+    if (a.protocol != MailboxAccount::Protocol::Imap || !hasServer)
+        return std::nullopt;
+    if (a.folder.trimmed().isEmpty())
+        return AccountError{a.number, AccountError::Folder,
+                            QStringLiteral("Mailbox %1 - the IMAP folder to screen is blank").arg(a.number)};
+    if (a.screenDays < 0 || a.screenDays > MaxScreenDays)
+        return AccountError{a.number, AccountError::ScreenDays,
+                            QStringLiteral("Mailbox %1 - the days to screen must be from 0 to %2")
+                                .arg(a.number)
+                                .arg(MaxScreenDays)};
     return std::nullopt;
 }
 
@@ -98,17 +170,14 @@ std::optional<AccountError> MailboxAccounts::saveServerSettings(SettingsStore &s
     const int which = (m_which >= 1 && m_which <= Keys::AccountCount) ? m_which : 0;
     // One save for the pass: the accounts up to and with the first faulty one.
     QList<SettingsStore::Entry> entries{SettingsStore::integerEntry(Keys::Which, which)};
+    QList<SettingsStore::Entry> whereStored;
     std::optional<AccountError> error;
     for (const MailboxAccount &a : m_accounts) {
-        entries << SettingsStore::textEntry(Keys::server(a.number), a.server)
-                << SettingsStore::textEntry(Keys::mailbox(a.number), a.user)
-                << SettingsStore::flagEntry(Keys::check(a.number), a.check)
-                << SettingsStore::textEntry(Keys::passwd(a.number), encipheredPassword(a.password))
-                << SettingsStore::textEntry(Keys::tls(a.number), tlsText(a.requireTls));
+        appendEntries(a, entries, whereStored);
         if ((error = validate(a)))
             break;
     }
-    store.write(entries);
+    store.write(entries, whereStored);
     return error;
 }
 
@@ -116,16 +185,8 @@ std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int num
                                                    const std::function<void()> &hideSplash)
 {
     const QString storedPassword = store.text(Keys::passwd(number));
-    if (store.text(Keys::Version161) == Marker) {
-        MailboxAccount a;
-        a.number = number;
-        a.server = store.text(Keys::server(number));
-        a.user = store.text(Keys::mailbox(number));
-        a.check = store.flag(Keys::check(number));
-        a.requireTls = MailboxAccounts::tlsChoice(store.text(Keys::tls(number)));
-        a.password = TTextCipher::decipher(storedPassword, CipherKey);
-        return a;
-    }
+    if (store.text(Keys::Version161) == Marker)
+        return MailboxAccounts::storedAccount(store, number);
     store.setText(Keys::Version161, Marker);
     if (!storedPassword.isEmpty()) {
         if (hideSplash)

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QObject>
+#include "SettingsStore.h"
+
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -10,19 +12,28 @@
 
 class GeneralOptions;
 class Messages;
-class SettingsStore;
 
-// One of the twelve POP3 accounts. The password is clear text in memory and
-// enciphered in the store.
+// One of the twelve mailbox accounts, POP3 or IMAP. The password is clear
+// text in memory and enciphered in the store.
 struct MailboxAccount
 {
+    enum class Protocol { Pop3, Imap };
+
     int number = 0; // 1 to 12
-    QString server; // host or host:port
+    QString server; // host or host:port; without a port 110 for POP3, 993 for IMAP
     QString user;   // the user name, called the mailbox
     QString password;
     bool check = true; // takes part in checks
     // Log in only over TLS; nothing while undecided (see Keys::tls).
     std::optional<bool> requireTls{};
+    Protocol protocol = Protocol::Pop3;
+    // IMAP only: the folder screened, the folder spam goes to (empty: the
+    // server's own Junk folder), the days back a check screens (0: the whole
+    // folder) and whether spam is deleted instead of moved.
+    QString folder = QStringLiteral("INBOX");
+    QString junk = {};
+    int screenDays = 30;
+    bool purge = false;
 
     bool operator==(const MailboxAccount &) const = default;
 };
@@ -30,7 +41,7 @@ struct MailboxAccount
 // What is wrong with an account, and which of its fields to correct.
 struct AccountError
 {
-    enum Field { Server, User, Password };
+    enum Field { Server, User, Password, Folder, ScreenDays };
     int number = 0;
     Field field = Server;
     QString message;
@@ -60,6 +71,18 @@ public:
     std::optional<AccountError> saveServerSettings(SettingsStore &store) const;
 
     static std::optional<AccountError> validate(const MailboxAccount &account);
+    // The longest look back of an IMAP check, in days (ten years).
+    static constexpr int MaxScreenDays = 3650;
+    // Account N as the store holds it, the password deciphered.
+    static MailboxAccount storedAccount(const SettingsStore &store, int number);
+    // The stored form of an account: the values to write, and those written
+    // only where the store holds them already, so a POP3 account that never
+    // had the IMAP values keeps its stored file as it was.
+    static void appendEntries(const MailboxAccount &account, QList<SettingsStore::Entry> &entries,
+                              QList<SettingsStore::Entry> &whereStored);
+    // The stored form of the kind, and back.
+    static QString protocolText(MailboxAccount::Protocol protocol);
+    static MailboxAccount::Protocol protocolChoice(const QString &stored);
     // The stored form of a password: enciphered with a fresh seed, empty for
     // an empty password.
     static QString encipheredPassword(const QString &password);
@@ -100,8 +123,7 @@ private:
 // Loads account N for a check. A store from before the current password
 // format has its passwords wiped once, with a warning when the account had
 // one (hideSplash runs first); that call loads no account.
-std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int number,
-                                                   Messages &messages,
+std::optional<MailboxAccount> GetRemotePOPSettings(SettingsStore &store, int number, Messages &messages,
                                                    const std::function<void()> &hideSplash = {});
 
 // A store this program creates carries the format marker from its first

@@ -71,6 +71,16 @@ inline SettingKey tls(int n)
     return {QStringLiteral("Server"), QStringLiteral("Tls%1").arg(n), SettingKind::Text, {}};
 }
 
+// The account's kind: "imap"; missing or "pop3" is POP3. Then an IMAP account's
+// folder to screen (UTF-8), its spam folder (empty: the Junk folder the server
+// names), the days back a check screens (0: the whole folder) and whether spam
+// is deleted rather than moved.
+inline SettingKey protocol(int n) { return {QStringLiteral("Server"), QStringLiteral("Protocol%1").arg(n), SettingKind::Text, QStringLiteral("pop3")}; }
+inline SettingKey folder(int n) { return {QStringLiteral("Server"), QStringLiteral("Folder%1").arg(n), SettingKind::Text, QStringLiteral("INBOX")}; }
+inline SettingKey junk(int n) { return {QStringLiteral("Server"), QStringLiteral("Junk%1").arg(n), SettingKind::Text, {}}; }
+inline SettingKey screenDays(int n) { return {QStringLiteral("Server"), QStringLiteral("ScreenDays%1").arg(n), SettingKind::Integer, QStringLiteral("30")}; }
+inline SettingKey purge(int n) { return {QStringLiteral("Server"), QStringLiteral("Purge%1").arg(n), SettingKind::Flag, QStringLiteral("0")}; }
+
 // The main window's message list columns (1 to 5) and geometry. The
 // defaults show a whole address and a name; the size and date columns widen
 // to their content, and a subject never stored takes the rest of the

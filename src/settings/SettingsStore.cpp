@@ -121,11 +121,11 @@ QString SettingsStore::lockFile() const
     return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".flock"));
 }
 
-bool SettingsStore::write(const QList<Entry> &entries)
+bool SettingsStore::write(const QList<Entry> &entries, const QList<Entry> &whereStored)
 {
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     const FileLock lock(lockFile(), FileLock::Mode::Wait);
-    return writeLocked(entries);
+    return writeLocked(entries, whereStored);
 }
 
 std::optional<qint64> SettingsStore::addToCounter(const SettingKey &key, qint64 n)
@@ -135,31 +135,39 @@ std::optional<qint64> SettingsStore::addToCounter(const SettingKey &key, qint64 
     bool ok = false;
     const qint64 now = value(key.section, key.name).value_or(QString()).trimmed().toLongLong(&ok);
     const qint64 total = (ok ? now : 0) + n;
-    if (!writeLocked({textEntry(key, QString::number(total))}))
+    if (!writeLocked({textEntry(key, QString::number(total))}, {}))
         return std::nullopt;
     return total;
 }
 
-bool SettingsStore::writeLocked(const QList<Entry> &entries)
+bool SettingsStore::writeLocked(const QList<Entry> &entries, const QList<Entry> &whereStored)
 {
     QSettings s(m_file, QSettings::IniFormat);
-    for (const auto &[key, text] : entries) {
+    const auto put = [&s](const SettingKey &key, const QString &text, bool onlyWhereStored) {
         QString group = key.section;
         if (!group.isEmpty()) {
             const QString actual = findChild(s.childGroups(), key.section);
+            if (actual.isEmpty() && onlyWhereStored)
+                return;
             if (!actual.isEmpty())
                 group = actual;
             s.beginGroup(group);
         }
-        // A value spelled in another case is the same value: replace it.
         const auto keys = s.childKeys();
-        for (const QString &k : keys)
-            if (k != key.name && k.compare(key.name, Qt::CaseInsensitive) == 0)
-                s.remove(k);
-        s.setValue(key.name, text);
+        if (!onlyWhereStored || !findChild(keys, key.name).isEmpty()) {
+            // A value spelled in another case is the same value: replace it.
+            for (const QString &k : keys)
+                if (k != key.name && k.compare(key.name, Qt::CaseInsensitive) == 0)
+                    s.remove(k);
+            s.setValue(key.name, text);
+        }
         if (!group.isEmpty())
             s.endGroup();
-    }
+    };
+    for (const auto &[key, text] : entries)
+        put(key, text, false);
+    for (const auto &[key, text] : whereStored)
+        put(key, text, true);
     s.sync();
     if (s.status() == QSettings::NoError)
         return true;

@@ -45,7 +45,9 @@ public:
     {
         return {key, on ? QStringLiteral("1") : QStringLiteral("0")};
     }
-    bool write(const QList<Entry> &entries);
+    // Those of `whereStored` replace only values the file holds already, so
+    // a value that was never stored stays missing (and read as its default).
+    bool write(const QList<Entry> &entries, const QList<Entry> &whereStored = {});
     // Adds n to a counter as the file holds it now (a value that is not a
     // number counts as 0); the new total, or nothing when the save failed.
     std::optional<qint64> addToCounter(const SettingKey &key, qint64 n);
@@ -58,7 +60,7 @@ public:
 
 private:
     QString lockFile() const;
-    bool writeLocked(const QList<Entry> &entries);
+    bool writeLocked(const QList<Entry> &entries, const QList<Entry> &whereStored);
 
     QString m_file;
 };

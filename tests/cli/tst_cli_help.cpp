@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "cli/Cli.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void wrongHelpRequestIsAWrongCommandLine_data();
     void wrongHelpRequestIsAWrongCommandLine();
     void everyCommandHasItsOwnHelp();
+    void everyOptionIsInTheHelpTheManPageAndTheCompletion();
     void helpAfterDoubleDashIsAnOperand();
     void executableKeepsItsStreamsAndExitCodes_data();
     void executableKeepsItsStreamsAndExitCodes();
@@ -108,6 +110,32 @@ void TestCliHelp::everyCommandHasItsOwnHelp()
         QCOMPARE(r.status, 0);
         const QStringList parts = r.out.split(QStringLiteral("\n\n"));
         QVERIFY2(parts.size() >= 2 && parts.at(1).size() > 40, qPrintable(name + ": " + r.out));
+    }
+}
+
+void TestCliHelp::everyOptionIsInTheHelpTheManPageAndTheCompletion()
+{
+    const auto read = [](const char *path) {
+        QFile f(QStringLiteral(VEXILO_SOURCE_DIR) + QLatin1String(path));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", path);
+        return QString::fromUtf8(f.readAll());
+    };
+    const QString man =
+        read("/resources/man/vexilo-cli.1").replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString completion = read("/resources/completion/vexilo-cli");
+    const QRegularExpression option(QStringLiteral("--[a-z0-9-]+"));
+    for (const QString &name : listedCommands()) {
+        const QString help = runCli({"help", name}).out.section(QStringLiteral("\n\n"), 1);
+        for (auto it = option.globalMatch(Cli::synopsis(name)); it.hasNext();) {
+            const QString o = it.next().captured();
+            // The whole option, not the end of a longer one (--check in --no-check).
+            const QRegularExpression word(QStringLiteral("(^|[^a-z-])") + QRegularExpression::escape(o) +
+                                          QStringLiteral("($|[^a-z0-9-])"));
+            QVERIFY2(help.contains(word), qPrintable(name + ": " + o + " not in its help"));
+            QVERIFY2(man.contains(word), qPrintable(name + ": " + o + " not in the man page"));
+            QVERIFY2(completion.contains(word), qPrintable(name + ": " + o + " not in the completion"));
+        }
     }
 }
 

@@ -53,7 +53,7 @@ private Q_SLOTS:
         r = cli({"accounts"});
         QCOMPARE(r.out, "1\t1\t*\t" + m_server->address() + "\tbob\n");
         r = cli({"accounts", "--long"});
-        QCOMPARE(r.out, "1\t1\t*\t" + m_server->address() + "\tbob\tkeyring\n");
+        QCOMPARE(r.out, "1\t1\t*\t" + m_server->address() + "\tbob\tkeyring\tpop3\n");
 
         r = cli({"check"});
         QCOMPARE(r.status, 0);
