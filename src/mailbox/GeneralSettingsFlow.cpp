@@ -58,6 +58,8 @@ void GeneralSettingsFlow::takeSettingsFromOtherMailPrograms()
             if (const auto found = check(*m_environment)) {
                 first.server = found->server;
                 first.user = found->user;
+                first.protocol = found->protocol;
+                first.requireTls = found->requireTls;
             }
         }
         if (!first.server.isEmpty())

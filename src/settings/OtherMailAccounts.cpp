@@ -10,15 +10,35 @@
 
 #include <map>
 
-QString serverWithPort(const QString &host, int port)
+using Protocol = MailboxAccount::Protocol;
+
+int defaultPort(Protocol protocol)
 {
-    if (port <= 0 || port == 110)
+    return protocol == Protocol::Imap ? 993 : 110;
+}
+
+QString serverWithPort(const QString &host, int port, Protocol protocol)
+{
+    if (port <= 0 || port == defaultPort(protocol))
         return host;
     const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return h + QLatin1Char(':') + QString::number(port);
 }
 
 namespace {
+
+// An account found in another program: its own port, or without one the
+// port its kind and TLS imply (TLS from the first byte or not).
+OtherMailAccount account(Protocol protocol, const QString &host, const QString &user, int port,
+                         bool tlsFromFirstByte, bool tls)
+{
+    if (port <= 0)
+        port = protocol == Protocol::Imap ? (tlsFromFirstByte ? 993 : 143) : (tlsFromFirstByte ? 995 : 110);
+    OtherMailAccount a{serverWithPort(host, port, protocol), user, protocol};
+    if (tls)
+        a.requireTls = true;
+    return a;
+}
 
 // --- Thunderbird ---
 
@@ -82,7 +102,7 @@ QString prefValue(QStringView raw)
     return out;
 }
 
-std::optional<OtherMailAccount> firstPop3Server(const QString &prefsFile)
+std::optional<OtherMailAccount> firstMailServer(const QString &prefsFile)
 {
     QFile file(prefsFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -114,14 +134,14 @@ std::optional<OtherMailAccount> firstPop3Server(const QString &prefsFile)
             s.socketType = value;
     }
     for (const auto &[n, s] : servers) {
-        if (s.type != QLatin1String("pop3") || s.hostname.isEmpty())
+        const bool imap = s.type == QLatin1String("imap");
+        if ((!imap && s.type != QLatin1String("pop3")) || s.hostname.isEmpty())
             continue;
-        // Without a port of its own a server over TLS (socket type 3) is on
-        // POP3S's port.
-        int port = s.port.toInt();
-        if (s.port.isEmpty() && s.socketType == QLatin1String("3"))
-            port = 995;
-        return OtherMailAccount{serverWithPort(s.hostname, port), s.userName};
+        // Socket type 3 is TLS from the first byte, 2 STARTTLS always; 1
+        // (STARTTLS when offered) and 0 make no promise.
+        const bool tlsFromFirstByte = s.socketType == QLatin1String("3");
+        return account(imap ? Protocol::Imap : Protocol::Pop3, s.hostname, s.userName, s.port.toInt(),
+                       tlsFromFirstByte, tlsFromFirstByte || s.socketType == QLatin1String("2"));
     }
     return std::nullopt;
 }
@@ -139,7 +159,7 @@ std::optional<OtherMailAccount> CheckThunderbird(const UserEnvironment &env)
         const QString profile = defaultProfile(root);
         if (profile.isEmpty())
             continue;
-        if (auto found = firstPop3Server(profile + QStringLiteral("/prefs.js")))
+        if (auto found = firstMailServer(profile + QStringLiteral("/prefs.js")))
             return found;
     }
     return std::nullopt;
@@ -156,17 +176,24 @@ std::optional<OtherMailAccount> CheckEvolution(const UserEnvironment &env)
             QDir(folder).entryList({QStringLiteral("*.source")}, QDir::Files, QDir::Name);
         for (const QString &name : files) {
             const KeyFile source = KeyFile::read(folder + QLatin1Char('/') + name);
-            if (source.value(QStringLiteral("Mail Account"), QStringLiteral("BackendName")) !=
-                QLatin1String("pop"))
+            const QString backend =
+                source.value(QStringLiteral("Mail Account"), QStringLiteral("BackendName"));
+            const bool imap = backend == QLatin1String("imapx") || backend == QLatin1String("imap");
+            if (!imap && backend != QLatin1String("pop"))
                 continue;
             const QString host =
                 KeyFile::unescaped(source.value(QStringLiteral("Authentication"), QStringLiteral("Host")));
             if (host.isEmpty())
                 continue;
+            // Port 0 is the default port of the account's kind and TLS.
             const int port = source.value(QStringLiteral("Authentication"), QStringLiteral("Port")).toInt();
-            return OtherMailAccount{
-                serverWithPort(host, port),
-                KeyFile::unescaped(source.value(QStringLiteral("Authentication"), QStringLiteral("User")))};
+            const QString security = source.value(QStringLiteral("Security"), QStringLiteral("Method"));
+            const bool tlsFromFirstByte = security == QLatin1String("ssl-on-alternate-port");
+            return account(
+                imap ? Protocol::Imap : Protocol::Pop3, host,
+                KeyFile::unescaped(source.value(QStringLiteral("Authentication"), QStringLiteral("User"))),
+                port, tlsFromFirstByte,
+                tlsFromFirstByte || security == QLatin1String("starttls-on-standard-port"));
         }
     }
     return std::nullopt;
@@ -178,19 +205,22 @@ std::optional<OtherMailAccount> CheckClawsMail(const UserEnvironment &env)
     for (const KeyFile::Group &g : accounts.groups()) {
         if (!g.name.startsWith(QLatin1String("Account")))
             continue;
-        // 0 is POP3; 1 is POP3 with APOP login.
+        // 0 is POP3, 1 POP3 with APOP login, 3 IMAP.
         const QString protocol = g.value(QStringLiteral("protocol"));
-        if (protocol != QLatin1String("0") && protocol != QLatin1String("1"))
+        const bool imap = protocol == QLatin1String("3");
+        if (!imap && protocol != QLatin1String("0") && protocol != QLatin1String("1"))
             continue;
         const QString host = g.value(QStringLiteral("receive_server"));
         if (host.isEmpty())
             continue;
+        const QString kind = imap ? QStringLiteral("imap") : QStringLiteral("pop");
         int port = 0;
-        if (g.value(QStringLiteral("set_popport")) == QLatin1String("1"))
-            port = g.value(QStringLiteral("pop_port")).toInt();
-        else if (g.value(QStringLiteral("ssl_pop")) == QLatin1String("1")) // TLS from the first byte
-            port = 995;
-        return OtherMailAccount{serverWithPort(host, port), g.value(QStringLiteral("user_id"))};
+        if (g.value(QStringLiteral("set_%1port").arg(kind)) == QLatin1String("1"))
+            port = g.value(QStringLiteral("%1_port").arg(kind)).toInt();
+        // 1 is TLS from the first byte, 2 STARTTLS.
+        const QString ssl = g.value(QStringLiteral("ssl_%1").arg(kind));
+        return account(imap ? Protocol::Imap : Protocol::Pop3, host, g.value(QStringLiteral("user_id")), port,
+                       ssl == QLatin1String("1"), ssl == QLatin1String("1") || ssl == QLatin1String("2"));
     }
     return std::nullopt;
 }

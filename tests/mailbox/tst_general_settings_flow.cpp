@@ -377,23 +377,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedServer"); // mailbox 1 as stored
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("imap");
+        QTest::addColumn<bool>("tls"); // TLS required; otherwise undecided
         const QStringList all{"Thunderbird", "Evolution", "Claws Mail"};
         QTest::newRow("Thunderbird before the others") << all << ""
                                                        << "pop.example.org:995"
-                                                       << "ann";
-        QTest::newRow("Thunderbird with IMAP only: Evolution next")
+                                                       << "ann" << false << true;
+        QTest::newRow("Thunderbird's IMAP account")
             << QStringList{"Thunderbird IMAP", "Evolution", "Claws Mail"} << ""
-            << "pop.evo.example:995"
-            << "carol";
+            << "imap.example.org"
+            << "imapuser" << true << true;
+        QTest::newRow("Evolution next") << QStringList{"Evolution", "Claws Mail"} << ""
+                                        << "imap.evo.example"
+                                        << "imapper" << true << true;
         QTest::newRow("Claws Mail last") << QStringList{"Claws Mail"} << ""
-                                         << "pop.claws.example:1110"
-                                         << "dave";
+                                         << "imap.claws.example:143"
+                                         << "imapper" << true << false;
         QTest::newRow("none of them") << QStringList{} << ""
                                       << ""
-                                      << "";
+                                      << "" << false << false;
         QTest::newRow("a server already there is kept with its user") << all << "mine.example"
                                                                       << "mine.example"
-                                                                      << "me";
+                                                                      << "me" << false << false;
     }
     void showTakesMailboxOneFromTheFirstProgramThatHasIt()
     {
@@ -401,6 +406,8 @@ private Q_SLOTS:
         QFETCH(QString, storedServer);
         QFETCH(QString, server);
         QFETCH(QString, user);
+        QFETCH(bool, imap);
+        QFETCH(bool, tls);
         Rig rig;
         for (const QString &program : programs) {
             if (program == QLatin1String("Thunderbird"))
@@ -419,6 +426,9 @@ private Q_SLOTS:
         rig.flow.show(QDate(2003, 3, 10));
         QCOMPARE(rig.accounts.account(1).server, server);
         QCOMPARE(rig.accounts.account(1).user, user);
+        QCOMPARE(rig.accounts.account(1).protocol,
+                 imap ? MailboxAccount::Protocol::Imap : MailboxAccount::Protocol::Pop3);
+        QCOMPARE(rig.accounts.account(1).requireTls, tls ? std::optional<bool>(true) : std::nullopt);
         // Only the live model changed: the store has what it had.
         QCOMPARE(rig.store.text(Keys::server(1)), storedServer);
     }

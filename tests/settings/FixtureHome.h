@@ -49,14 +49,14 @@ inline void thunderbirdProfiles(const FixtureHome &home, const QString &root, co
     home.write(root + QStringLiteral("/abcd.default-release/prefs.js"), prefs);
 }
 
-// An IMAP account, the local folders, then two POP3 servers: the first by
-// number is on POP3S's port.
+// The local folders, two POP3 servers and an IMAP one: the first by number
+// (not by spelling) is a POP3 server on POP3S's port.
 inline const QByteArray ThunderbirdPrefs =
     "// Mozilla User Preferences\n"
-    "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-    "user_pref(\"mail.server.server1.hostname\", \"imap.example.org\");\n"
-    "user_pref(\"mail.server.server1.type\", \"imap\");\n"
-    "user_pref(\"mail.server.server1.userName\", \"imapuser\");\n"
+    "user_pref(\"mail.account.account1.server\", \"server11\");\n"
+    "user_pref(\"mail.server.server11.hostname\", \"imap.example.org\");\n"
+    "user_pref(\"mail.server.server11.type\", \"imap\");\n"
+    "user_pref(\"mail.server.server11.userName\", \"imapuser\");\n"
     "user_pref(\"mail.server.server10.hostname\", \"late.example.org\");\n"
     "user_pref(\"mail.server.server10.type\", \"pop3\");\n"
     "user_pref(\"mail.server.server2.hostname\", \"Local Folders\");\n"
@@ -72,19 +72,26 @@ inline void thunderbird(const FixtureHome &home)
     thunderbirdProfiles(home, QStringLiteral(".thunderbird"), ThunderbirdPrefs);
 }
 
+// The local folders, then an IMAP account over TLS on its default port.
 inline void thunderbirdImapOnly(const FixtureHome &home)
 {
     thunderbirdProfiles(home, QStringLiteral(".thunderbird"),
-                        "user_pref(\"mail.server.server1.hostname\", \"imap.example.org\");\n"
-                        "user_pref(\"mail.server.server1.type\", \"imap\");\n");
+                        "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+                        "user_pref(\"mail.server.server1.type\", \"none\");\n"
+                        "user_pref(\"mail.server.server2.hostname\", \"imap.example.org\");\n"
+                        "user_pref(\"mail.server.server2.port\", 993);\n"
+                        "user_pref(\"mail.server.server2.socketType\", 3);\n"
+                        "user_pref(\"mail.server.server2.type\", \"imap\");\n"
+                        "user_pref(\"mail.server.server2.userName\", \"imapuser\");\n");
 }
 
-// An IMAP source first by name, then the POP3 account.
+// An IMAP source over TLS first by name, then a POP3 one.
 inline void evolution(const FixtureHome &home)
 {
     home.write(QStringLiteral(".config/evolution/sources/1a.source"),
                "[Data Source]\nDisplayName=work\nEnabled=true\n\n"
                "[Authentication]\nHost=imap.evo.example\nPort=993\nUser=imapper\n\n"
+               "[Security]\nMethod=ssl-on-alternate-port\n\n"
                "[Mail Account]\nBackendName=imapx\n");
     home.write(QStringLiteral(".config/evolution/sources/2b.source"),
                "[Data Source]\nDisplayName=home\nEnabled=true\nParent=\n\n"
@@ -93,7 +100,7 @@ inline void evolution(const FixtureHome &home)
                "[Mail Account]\nBackendName=pop\nIdentityUid=2b-identity\n");
 }
 
-// An IMAP account, then a POP3 account on a port of its own.
+// An IMAP account without TLS or a port of its own, then a POP3 account.
 inline void clawsMail(const FixtureHome &home)
 {
     home.write(QStringLiteral(".claws-mail/accountrc"),

@@ -121,10 +121,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("server"); // empty: nothing found
         QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("imap");
+        QTest::addColumn<bool>("tls"); // TLS required; otherwise undecided
         const auto prefs = [](const QByteArray &lines) { return QString::fromLatin1(lines); };
-        QTest::newRow("Thunderbird: install's default profile, first POP3 by number, port 995")
+        QTest::newRow("Thunderbird: install's default profile, first by number, POP3 on port 995")
             << "Thunderbird" << QStringList{} << "pop.example.org:995"
-            << "ann";
+            << "ann" << false << true;
         QTest::newRow("Thunderbird from Snap: TLS without a port of its own")
             << "Thunderbird"
             << QStringList{"snap/thunderbird/common/.thunderbird/profiles.ini",
@@ -134,7 +136,7 @@ private Q_SLOTS:
                                  "user_pref(\"mail.server.server1.socketType\", 3);\n"
                                  "user_pref(\"mail.server.server1.type\", \"pop3\");\n"
                                  "user_pref(\"mail.server.server1.userName\", \"\\u00e9mile\");\n")}
-            << "tls.example.org:995" << QString::fromUtf8("\u00e9mile");
+            << "tls.example.org:995" << QString::fromUtf8("\u00e9mile") << false << true;
         QTest::newRow("Thunderbird from Flatpak: the profile marked default, port 110 left out")
             << "Thunderbird"
             << QStringList{".var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini",
@@ -146,34 +148,82 @@ private Q_SLOTS:
                                  "user_pref(\"mail.server.server4.type\", \"pop3\");\n"
                                  "user_pref(\"mail.server.server4.userName\", \"bob\");\n")}
             << "mail.example.net"
-            << "bob";
-        QTest::newRow("Thunderbird with IMAP only") << "Thunderbird" << QStringList{} << ""
-                                                    << "";
-        QTest::newRow("Evolution: the POP3 source after an IMAP one")
-            << "Evolution" << QStringList{} << "pop.evo.example:995"
-            << "carol";
+            << "bob" << false << false;
+        QTest::newRow("Thunderbird with IMAP only: port 993 left out")
+            << "Thunderbird" << QStringList{} << "imap.example.org"
+            << "imapuser" << true << true;
+        QTest::newRow("Thunderbird: news and feeds passed over, IMAP with STARTTLS on 143")
+            << "Thunderbird"
+            << QStringList{".thunderbird/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p\n",
+                           ".thunderbird/p/prefs.js",
+                           prefs("user_pref(\"mail.server.server1.hostname\", \"news.example.org\");\n"
+                                 "user_pref(\"mail.server.server1.type\", \"nntp\");\n"
+                                 "user_pref(\"mail.server.server2.hostname\", \"Feeds\");\n"
+                                 "user_pref(\"mail.server.server2.type\", \"rss\");\n"
+                                 "user_pref(\"mail.server.server3.hostname\", \"imap.tb.example\");\n"
+                                 "user_pref(\"mail.server.server3.socketType\", 2);\n"
+                                 "user_pref(\"mail.server.server3.type\", \"imap\");\n"
+                                 "user_pref(\"mail.server.server3.userName\", \"fay\");\n")}
+            << "imap.tb.example:143"
+            << "fay" << true << true;
+        QTest::newRow("Evolution: the IMAP source first by name, TLS on its default port")
+            << "Evolution" << QStringList{} << "imap.evo.example"
+            << "imapper" << true << true;
+        QTest::newRow("Evolution: a POP3 source over TLS")
+            << "Evolution"
+            << QStringList{".config/evolution/sources/2b.source",
+                           "[Authentication]\nHost=pop.evo.example\nPort=995\nUser=carol\n\n"
+                           "[Security]\nMethod=ssl-on-alternate-port\n\n"
+                           "[Mail Account]\nBackendName=pop\n"}
+            << "pop.evo.example:995"
+            << "carol" << false << true;
         QTest::newRow("Evolution: port 0 is the default port")
             << "Evolution"
             << QStringList{".config/evolution/sources/0.source",
                            "[Authentication]\nHost=pop.zero.example\nPort=0\nUser=zed\n\n"
                            "[Mail Account]\nBackendName=pop\n"}
             << "pop.zero.example"
-            << "zed";
-        QTest::newRow("Claws Mail: the POP3 account after an IMAP one, on its own port")
-            << "Claws Mail" << QStringList{} << "pop.claws.example:1110"
-            << "dave";
+            << "zed" << false << false;
+        QTest::newRow("Evolution: IMAP with STARTTLS and port 0 is on 143")
+            << "Evolution"
+            << QStringList{".config/evolution/sources/0.source",
+                           "[Authentication]\nHost=imap.zero.example\nPort=0\nUser=zed\n\n"
+                           "[Security]\nMethod=starttls-on-standard-port\n\n"
+                           "[Mail Account]\nBackendName=imapx\n"}
+            << "imap.zero.example:143"
+            << "zed" << true << true;
+        QTest::newRow("Claws Mail: the IMAP account first, plain text on its standard port")
+            << "Claws Mail" << QStringList{} << "imap.claws.example:143"
+            << "imapper" << true << false;
+        QTest::newRow("Claws Mail: a POP3 account after a news one, on its own port")
+            << "Claws Mail"
+            << QStringList{".claws-mail/accountrc",
+                           "[Account: 1]\nprotocol=4\nreceive_server=news.claws.example\nuser_id=x\n\n"
+                           "[Account: 2]\nprotocol=0\nreceive_server=pop.claws.example\nuser_id=dave\n"
+                           "set_popport=1\npop_port=1110\nssl_pop=0\n"}
+            << "pop.claws.example:1110"
+            << "dave" << false << false;
         QTest::newRow("Claws Mail: TLS from the first byte without a port of its own")
             << "Claws Mail"
             << QStringList{".claws-mail/accountrc",
                            "[Account: 1]\nprotocol=0\nreceive_server=ssl.claws.example\nuser_id=eve\n"
                            "set_popport=0\npop_port=110\nssl_pop=1\n"}
             << "ssl.claws.example:995"
-            << "eve";
-        QTest::newRow("Claws Mail: no POP3 account")
+            << "eve" << false << true;
+        QTest::newRow("Claws Mail: IMAP with STARTTLS on a port of its own")
             << "Claws Mail"
-            << QStringList{".claws-mail/accountrc", "[Account: 1]\nprotocol=3\nreceive_server=imap.example\n"}
+            << QStringList{".claws-mail/accountrc",
+                           "[Account: 1]\nprotocol=3\nreceive_server=imap.claws.example\nuser_id=gus\n"
+                           "set_imapport=1\nimap_port=1143\nssl_imap=2\nset_popport=1\npop_port=1110\n"}
+            << "imap.claws.example:1143"
+            << "gus" << true << true;
+        QTest::newRow("Claws Mail: no POP3 or IMAP account")
+            << "Claws Mail"
+            << QStringList{".claws-mail/accountrc",
+                           "[Account: 1]\nprotocol=4\nreceive_server=news.example\n\n"
+                           "[Account: 2]\nprotocol=5\nreceive_server=local\n"}
             << ""
-            << "";
+            << "" << false << false;
     }
     void accounts()
     {
@@ -181,6 +231,8 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QFETCH(QString, server);
         QFETCH(QString, user);
+        QFETCH(bool, imap);
+        QFETCH(bool, tls);
         FixtureHome home;
         if (files.isEmpty()) {
             if (QByteArray(QTest::currentDataTag()).contains("IMAP only"))
@@ -202,6 +254,8 @@ private Q_SLOTS:
         if (found) {
             QCOMPARE(found->server, server);
             QCOMPARE(found->user, user);
+            QCOMPARE(found->protocol, imap ? MailboxAccount::Protocol::Imap : MailboxAccount::Protocol::Pop3);
+            QCOMPARE(found->requireTls, tls ? std::optional<bool>(true) : std::nullopt);
         }
     }
 
