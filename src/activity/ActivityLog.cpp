@@ -108,6 +108,8 @@ void ActivityLog::writeDeletion(const Deletion &d, const QString &server, const 
     writeLine(QStringLiteral("   Subject: ") + field(d.subject));
     writeLine(QStringLiteral("   Sender:  ") + field(d.sender) + QLatin1Char(' ') + field(d.realName));
     writeLine(QStringLiteral("   Size:    ") + field(d.size) + QStringLiteral("  Date: ") + field(d.date));
+    if (!d.movedTo.isEmpty())
+        writeLine(QStringLiteral("   Moved to: ") + field(d.movedTo));
 }
 
 QString ActivityLog::applyNamingRule(const QString &path, LogNaming rule, const QDate &today,

@@ -25,6 +25,9 @@ public:
         QString realName;
         QString size;
         QString date;
+        // The folder an IMAP message was moved to, empty when deleted. It
+        // goes on a line of its own after the four the log reader reads.
+        QString movedTo = {};
     };
 
     explicit ActivityLog(Messages &messages);

@@ -10,10 +10,11 @@
 #include "mail/MessageList.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/KeptMail.h"
+#include "mailbox/MailboxClients.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/MailboxUi.h"
-#include "mailbox/Pop3Adapter.h"
-#include "pop3/TmsRemotePOP.h"
+#include "mailbox/Pop3Port.h"
+#include "pop3/Pop3HeaderCache.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsStore.h"
@@ -26,6 +27,15 @@
 namespace CheckCommand {
 
 namespace {
+
+// "There were N messages deleted", or moved to the Junk folder of an IMAP
+// account; how they were moved, when it matters, goes to stderr first.
+QString deletedLine(const Pop3Port &port, int count)
+{
+    const QString folder = port.movedTo();
+    return folder.isEmpty() ? QStringLiteral("There were %1 messages deleted").arg(count)
+                            : QStringLiteral("There were %1 messages moved to %2").arg(count).arg(folder);
+}
 
 // No window: every call is a no-op, and the mailbox is never asked for.
 class QuietUi : public MailboxUi
@@ -140,11 +150,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     }
     Classifier &classifier = rules.classifier;
 
-    TmsRemotePOP client;
-    client.MessageDirectory = folder.path();
     // Each run is a new process: the headers seen by the last one are on disk.
     Pop3HeaderCache::shared().setFolder(Pop3HeaderCache::folderIn(folder.path()));
-    Pop3Adapter pop3(client);
+    MailboxClients clients(folder.path());
+    Pop3Port &pop3 = clients.port();
     ClassifierMarking marking(classifier, rules.settings, accounts, pop3, messages);
     ActivityLog log(messages);
     // A blank path is the user's choice of no log.
@@ -195,7 +204,10 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
     bool announced = false;
     QObject::connect(&controller, &MailboxController::messagesDeleted, &loop, [&](int count) {
         announced = true;
-        out << "There were " << count << " messages deleted\n";
+        if (const QString note = pop3.deletionNote(); !note.isEmpty())
+            err << note << '\n';
+        err.flush();
+        out << deletedLine(pop3, count) << '\n';
         out.flush();
     });
     QObject::connect(&controller, &MailboxController::deleteFinished, &loop, [&](bool success) {
@@ -210,7 +222,7 @@ int checkMailbox(const DataFolder &folder, SettingsStore &store, GeneralOptions 
         return Skipped;
     }
     if (!announced && ok)
-        out << "There were 0 messages deleted\n";
+        out << deletedLine(pop3, 0) << '\n';
     else if (announced)
         printList();
     failed = !ok || !messages.texts.isEmpty();

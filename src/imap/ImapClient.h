@@ -62,6 +62,9 @@ public:
 
     // Results of the last FetchHeaders.
     int MessageCount() const { return m_messageCount; }
+    // How many of the screened messages the header cache did not know: new
+    // since the last listing of the folder.
+    int newCount() const { return m_newCount; }
     // The screened messages, oldest first; uidl() is the UID in decimal.
     const TmsRemoteInfo &RemoteInfo() const { return m_info; }
     struct MessageState
@@ -203,6 +206,7 @@ private:
     QList<MessageState> m_states;
     quint32 m_uidValidity = 0;
     int m_messageCount = 0;
+    int m_newCount = 0;
     QString m_listedMailbox; // account and folder of m_info
     QString m_junkFolder;
     QString m_moveNote;

@@ -92,6 +92,7 @@ void ImapListing::start()
     c.m_states.clear();
     c.m_uidValidity = 0;
     c.m_messageCount = 0;
+    c.m_newCount = 0;
     c.m_listedMailbox = cacheBox();
     m_validity = 0;
     m_examined = m_searched = m_planned = m_done = m_logoutQueued = false;
@@ -181,6 +182,7 @@ void ImapListing::plan()
         m_records.append(std::move(record));
     }
     m_found.clear();
+    c.m_newCount = int(missing.size());
     for (qsizetype k = 0; k < cached.size(); k += FlagsBatch)
         m_batches.push_back({cached.mid(k, FlagsBatch), false});
     for (qsizetype k = 0; k < missing.size(); k += HeaderBatch)

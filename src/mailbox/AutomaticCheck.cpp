@@ -17,7 +17,7 @@ AutomaticCheck::AutomaticCheck(const Parts &parts, QObject *parent) : QObject(pa
             return;
         if (const auto notice = CheckNotice::deleted(m_p.options.values().notify, m_p.controller.hiddenUnattended(),
                                                      count, m_p.state.currentMailbox, m_p.pop3.server(),
-                                                     m_p.pop3.user()))
+                                                     m_p.pop3.user(), m_p.pop3.movedTo()))
             m_p.ui.notify(*notice);
     });
 }

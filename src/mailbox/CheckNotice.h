@@ -16,15 +16,18 @@ struct CheckNotice
     // The account as the user knows it: the user name when it is an address,
     // else the user name at the server's host.
     static QString address(const QString &server, const QString &user);
-    // "Vexilo deleted 5 spam messages from jsmith@example.net"
-    static QString deletedText(int count, const QString &address);
+    // "Vexilo deleted 5 spam messages from jsmith@example.net", or, when
+    // they went to a folder, "Vexilo moved 5 spam messages from
+    // jsmith@example.net to Junk"
+    static QString deletedText(int count, const QString &address, const QString &movedTo = {});
     // "3 messages in jsmith@example.net wait for your decision"
     static QString waitingText(int count, const QString &address);
 
     // Nothing when the option is off, the user saw it happen (the window
     // was shown) or nothing happened.
     static std::optional<CheckNotice> deleted(bool optionOn, bool windowHidden, int count, int mailbox,
-                                              const QString &server, const QString &user);
+                                              const QString &server, const QString &user,
+                                              const QString &movedTo = {});
     static std::optional<CheckNotice> waiting(bool optionOn, bool windowHidden, int count, int mailbox,
                                               const QString &server, const QString &user);
 };

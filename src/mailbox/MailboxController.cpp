@@ -89,6 +89,12 @@ bool MailboxController::automaticMode() const
     return m_p.state.treatAsAutomatic || m_p.options.values().automatic;
 }
 
+bool MailboxController::unattendedRun() const
+{
+    // An automatic visit, or the command line: nobody chose the messages.
+    return m_p.state.unattended || m_p.state.treatAsAutomatic;
+}
+
 bool MailboxController::hiddenUnattended() const
 {
     return m_p.state.unattended && !m_p.ui.isWindowVisible();
@@ -107,8 +113,7 @@ bool MailboxController::loadAccount(int n)
         if (live.server == account->server && live.user == account->user)
             account->password = live.password;
     }
-    m_p.pop3.setAccount(account->server, account->user, account->password);
-    m_p.pop3.setRequireTls(account->requireTls.value_or(false));
+    m_p.pop3.useAccount(*account);
     m_loaded = std::move(account);
     return true;
 }
@@ -142,10 +147,8 @@ void MailboxController::btListClick()
     loadAccount(m_p.state.currentMailbox);
     m_p.ui.stopAlarm();
     const auto keepListedAccount = [this, &before] {
-        if (before) {
-            m_p.pop3.setAccount(before->server, before->user, before->password);
-            m_p.pop3.setRequireTls(before->requireTls.value_or(false));
-        }
+        if (before)
+            m_p.pop3.useAccount(*before);
         m_loaded = before;
     };
     if (Text::isBlank(m_p.pop3.user())) {
@@ -398,7 +401,8 @@ void MailboxController::finishCheck()
     if (ok)
         learnDecision(UserDecisions::whiteListed(m_p.list), false);
 
-    m_p.log.writeMailCheck(m_p.list.count(), m_p.pop3.user(), m_p.pop3.server());
+    m_p.log.writeMailCheck(m_p.pop3.newSinceLastCheck().value_or(m_p.list.count()), m_p.pop3.user(),
+                           m_p.pop3.server());
     // Only a successful check of an empty mailbox may end the program: a
     // failed or cancelled one must leave the user a window to read why.
     const auto &o = m_p.options.values();

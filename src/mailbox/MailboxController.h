@@ -93,6 +93,11 @@ public:
 
     // The failure box text of a check for the client's outcome.
     QString checkFailureText(const Pop3Port::Outcome &outcome) const;
+    // What the last deletion did, for the status line: "There were N messages
+    // deleted", or moved to the port's Junk folder, and how when it matters.
+    QString deletedText(int count) const;
+    // Nobody chose what this run deletes: an automatic visit or the command line.
+    bool unattendedRun() const;
     // True when the run is unattended with the window hidden: no boxes, no
     // progress window.
     bool hiddenUnattended() const;

@@ -24,7 +24,14 @@ void MailboxController::btDeleteClick()
     m_p.ui.pauseCheckTimer();
 
     const auto &o = m_p.options.values();
-    m_marked = m_p.list.markedCount();
+    // An unattended run leaves what the port says the user has read: it
+    // stays listed with its mark for the user's own Delete.
+    QList<int> rows;
+    for (int i = 0; i < m_p.list.count(); ++i) {
+        if (MessageList::isMarked(m_p.list.mark(i)) && (!unattendedRun() || m_p.pop3.takenUnattended(i)))
+            rows << i;
+    }
+    m_marked = int(rows.size());
     m_total = m_p.list.count();
     if (m_marked == 0) {
         if (!automaticMode() && o.ask)
@@ -43,14 +50,10 @@ void MailboxController::btDeleteClick()
     }
     // The rows' account, whatever the current mailbox became since.
     if (m_listed)
-        m_p.pop3.setAccount(m_listed->server, m_listed->user, m_listed->password);
-    m_deletedRows.clear();
-    for (int i = 0; i < m_p.list.count(); ++i) {
-        if (MessageList::isMarked(m_p.list.mark(i))) {
-            m_p.pop3.FlagDelete(i);
-            m_deletedRows << i;
-        }
-    }
+        m_p.pop3.useAccount(*m_listed);
+    m_deletedRows = rows;
+    for (int i : std::as_const(rows))
+        m_p.pop3.FlagDelete(i);
     m_copies.start(m_listed ? m_listed->number : m_p.state.currentMailbox);
     m_deleteTotal = m_marked;
     m_deletePosition = 1;
@@ -100,8 +103,9 @@ void MailboxController::finishDelete()
     if (m_p.log.OpenLogFile()) {
         for (int i : std::as_const(m_deletedRows)) {
             const MessageRow &r = m_p.list.row(i);
-            m_p.log.writeDeletion({r.subject, r.sender, r.realName, QString::number(r.size), r.dateText},
-                                  m_p.pop3.server(), m_p.pop3.user());
+            m_p.log.writeDeletion(
+                {r.subject, r.sender, r.realName, QString::number(r.size), r.dateText, m_p.pop3.movedTo()},
+                m_p.pop3.server(), m_p.pop3.user());
         }
         m_p.log.CloseLogFile();
     }
@@ -122,6 +126,17 @@ void MailboxController::finishDelete()
     if (!launch || automaticMode())
         return relistAfterDelete();
     finishDeleteTail();
+}
+
+QString MailboxController::deletedText(int count) const
+{
+    const QString folder = m_p.pop3.movedTo();
+    QString text = folder.isEmpty()
+                       ? QStringLiteral("There were %1 messages deleted").arg(count)
+                       : QStringLiteral("There were %1 messages moved to %2").arg(count).arg(folder);
+    if (const QString note = m_p.pop3.deletionNote(); !note.isEmpty())
+        text += QStringLiteral(". ") + note;
+    return text;
 }
 
 void MailboxController::relistAfterDelete()
@@ -150,7 +165,7 @@ void MailboxController::finishDeleteTail()
     releaseMailbox();
     m_p.ui.enableAllButtons();
     m_p.ui.setIdleExit();
-    m_p.ui.setStatus(QStringLiteral("There were %1 messages deleted").arg(m_marked));
+    m_p.ui.setStatus(deletedText(m_marked));
     m_p.ui.setCheckFace();
     m_p.ui.hideProgress();
     if (std::exchange(m_launchPending, false)) {

@@ -2,15 +2,19 @@
 
 #include "mail/HeaderBlock.h"
 #include "pop3/Pop3Keeper.h"
+#include "settings/MailboxAccounts.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// What the workflows need of a POP3 client: the operations, the events that
+// What the workflows need of a mail client: the operations, the events that
 // drive the progress texts, and one completion signal per operation. The
-// real client is adapted to it; tests script it.
+// POP3 and the IMAP client are adapted to it; tests script it. What only one
+// protocol can do is a capability asked of the port, never a branch in the
+// workflows.
 class Pop3Port : public QObject
 {
     Q_OBJECT
@@ -25,7 +29,18 @@ public:
 
     explicit Pop3Port(QObject *parent = nullptr) : QObject(parent) {}
 
+    // The account's protocol and its folders: called before setAccount, so
+    // that the client speaking that protocol takes the account.
+    virtual void setProtocolDetails(const MailboxAccount &) {}
     virtual void setAccount(const QString &server, const QString &user, const QString &password) = 0;
+    // All of an account at once: its protocol, server, user, password and
+    // TLS rule.
+    void useAccount(const MailboxAccount &account)
+    {
+        setProtocolDetails(account);
+        setAccount(account.server, account.user, account.password);
+        setRequireTls(account.requireTls.value_or(false));
+    }
     virtual QString server() const = 0;
     virtual QString user() const = 0;
     virtual void setKeepConnected(bool keep) = 0;
@@ -39,6 +54,12 @@ public:
     virtual HeaderBlock header(int i) const = 0;
     virtual qint64 size(int i) const = 0;
 
+    // How many of the listed messages are new since the account's last
+    // check, when the port knows better than the listing's length (an IMAP
+    // folder lists the last weeks' mail, read or not): the activity log's
+    // count.
+    virtual std::optional<int> newSinceLastCheck() const { return std::nullopt; }
+
     // The server's unique id of item i, empty when it has none.
     virtual QByteArray uidl(int) const { return {}; }
 
@@ -48,6 +69,15 @@ public:
     // empty keeper deletes without keeping.
     using Keeper = Pop3Keeper;
     virtual void setKeeper(Keeper) {}
+
+    // Where the last deletion took the messages (a Junk folder), empty when
+    // they were deleted; and what the user should know of how it was done,
+    // empty when nothing.
+    virtual QString movedTo() const { return {}; }
+    virtual QString deletionNote() const { return {}; }
+    // Whether an unattended run may take item i away: mail the user has read
+    // is left for the user's own decision where the server says so.
+    virtual bool takenUnattended(int) const { return true; }
 
     virtual void FlagDelete(int i) = 0;
     virtual void FlagRetrieve(int i) = 0;

@@ -94,18 +94,27 @@ private Q_SLOTS:
                            QStringLiteral("Spam@Example.COM"), QStringLiteral("Spam King"),
                            QStringLiteral("1234"), QStringLiteral("3/18/2003")},
                           QStringLiteral("pop.example.org"), QStringLiteral("ann"));
+        // A message moved to Junk is a deletion as well; where it went is
+        // a line the reader passes over.
+        log.writeDeletion({QStringLiteral("moved"), QStringLiteral("a@b.test"), {}, QStringLiteral("9"), {},
+                           QStringLiteral("Junk")},
+                          QStringLiteral("imap.example.org"), QStringLiteral("ann"));
+        log.writeMailCheck(2, QStringLiteral("ann"), QStringLiteral("imap.example.org"));
         log.CloseLogFile();
 
         LogRecords records;
         QCOMPARE(ActivityLogReader().readFile(path, records), ActivityLogReader::Status::Ok);
-        QCOMPARE(records.checks.size(), 1);
+        QCOMPARE(records.checks.size(), 2);
+        QCOMPARE(records.checks.last().count, 2);
         const CheckRecord &c = records.checks.first();
         QCOMPARE(c.count, 5);
         QCOMPARE(c.mailbox, QStringLiteral("Ann"));
         QCOMPARE(c.server, QStringLiteral("pop.example.org"));
         QCOMPARE(c.when.date, QDate(2003, 3, 18));
         QCOMPARE(c.when.time, QTime(21, 5));
-        QCOMPARE(records.deletions.size(), 1);
+        QCOMPARE(records.deletions.size(), 2);
+        QCOMPARE(records.deletions.last().domain, QStringLiteral("b.test"));
+        QCOMPARE(records.deletions.last().size, QStringLiteral("9"));
         const DeletionRecord &d = records.deletions.first();
         QCOMPARE(d.server, QStringLiteral("pop.example.org"));
         QCOMPARE(d.mailbox, QStringLiteral("ann"));

@@ -85,6 +85,16 @@ public:
     }
     qint64 size(int i) const override { return m_items.at(i).size; }
 
+    // As an IMAP port: where deletions go, how, and what the user has read.
+    QString junk;
+    QString note;
+    QSet<QString> readSubjects;
+    QList<MailboxAccount> details; // each account's details, as handed over
+    void setProtocolDetails(const MailboxAccount &account) override { details << account; }
+    QString movedTo() const override { return junk; }
+    QString deletionNote() const override { return note; }
+    bool takenUnattended(int i) const override { return !readSubjects.contains(m_items.at(i).subject); }
+
     void FlagDelete(int i) override { flaggedDelete.insert(i); }
     void FlagRetrieve(int) override {}
     void ProcessFlagged() override

@@ -220,6 +220,10 @@ private Q_SLOTS:
         const QString address = CheckNotice::address(server, user);
         QCOMPARE(CheckNotice::deletedText(count, address), deleted);
         QCOMPARE(CheckNotice::waitingText(count, address), waiting);
+        // An IMAP account's spam went to its Junk folder.
+        QString moved = deleted;
+        moved.replace(QLatin1String(" deleted "), QLatin1String(" moved ")).append(QLatin1String(" to Spam"));
+        QCOMPARE(CheckNotice::deletedText(count, address, QStringLiteral("Spam")), moved);
     }
 
     // What happened while the window was hidden is told once per mailbox;

@@ -94,6 +94,35 @@ private Q_SLOTS:
                  launched && !starts ? QStringList{"Unable to launch mail program. "} : QStringList{});
     }
 
+    // An IMAP port moves to Junk and says so; an unattended run leaves the
+    // marked mail the user has read, which the user's own Delete takes.
+    void unattendedRunLeavesReadMailAndSaysWhereMailWent()
+    {
+        Rig rig;
+        rig.setOptions([](GeneralValues &v) {
+            v.launch = false;
+            v.ask = false;
+        });
+        rig.pop3.mailbox = sampleMailbox();
+        rig.pop3.junk = QStringLiteral("Junk");
+        rig.pop3.readSubjects = {QStringLiteral("spam offer")};
+        QVERIFY(rig.check());
+        rig.state.unattended = true;
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.pop3.deletedRuns, (QList<QList<int>>{{3}}));
+        QCOMPARE(rig.ui.status, QStringLiteral("There were 1 messages moved to Junk"));
+        QCOMPARE(rig.subjects(), (QStringList{"hello", "spam offer", "maybe offer", "lunch"}));
+        QCOMPARE(rig.list.mark(1), 0); // listed again with its mark
+        QVERIFY(rig.logLines().contains(QStringLiteral("   Moved to: Junk")));
+
+        rig.state.unattended = false;
+        rig.pop3.note = QStringLiteral("The server cannot remove messages by UID");
+        QVERIFY(rig.deleteMarked());
+        QCOMPARE(rig.pop3.deletedRuns.last(), QList<int>{1});
+        QCOMPARE(rig.ui.status,
+                 QStringLiteral("There were 1 messages moved to Junk. The server cannot remove messages by UID"));
+    }
+
     void nothingMarkedAsksNothingAndConnectsNowhere()
     {
         Rig rig;

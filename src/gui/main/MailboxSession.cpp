@@ -21,22 +21,23 @@
 #include "mailbox/AutomaticCheck.h"
 #include "mailbox/ClassifierMarking.h"
 #include "mailbox/ListRuleCommands.h"
+#include "mailbox/MailboxClients.h"
 #include "mailbox/MailboxController.h"
 #include "mailbox/MessageViews.h"
-#include "mailbox/Pop3Adapter.h"
-#include "pop3/TmsRemotePOP.h"
+#include "mailbox/Pop3Port.h"
+#include "pop3/Pop3HeaderCache.h"
 #include "settings/MailProgram.h"
 
 #include <QApplication>
 #include <QProcess>
 
 MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
-    : QObject(parent), m_program(program), m_client(std::make_unique<TmsRemotePOP>()),
-      m_pop3(std::make_unique<Pop3Adapter>(*m_client)), m_domains(std::make_unique<DomainCheck>()),
-      m_log(std::make_unique<ActivityLog>(program.messages())), m_alarm(new AlarmPlayer(this))
+    : QObject(parent), m_program(program),
+      m_clients(std::make_unique<MailboxClients>(program.folder().path())),
+      m_domains(std::make_unique<DomainCheck>()), m_log(std::make_unique<ActivityLog>(program.messages())),
+      m_alarm(new AlarmPlayer(this))
 {
     TfrmMain &main = *program.mainWindow();
-    m_client->MessageDirectory = program.folder().path();
     // The next start re-checks without fetching the headers it has seen.
     Pop3HeaderCache::shared().setFolder(Pop3HeaderCache::folderIn(program.folder().path()));
     m_classifier =
@@ -47,22 +48,22 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     connect(&program.spamSettings(), &SpamSettings::optionsChanged, this, &MailboxSession::useDnsServer);
 
     m_marking = std::make_unique<ClassifierMarking>(*m_classifier, program.spamSettings(), program.accounts(),
-                                                    *m_pop3, program.messages());
+                                                    m_clients->port(), program.messages());
     m_progress = new TfrmRetrieving(&main);
     m_ui = std::make_unique<MainWindowUi>(main, *m_progress, program.options(), program.accounts(),
                                           program.messages(), [this] { return startMailProgram(); });
     m_controller = std::make_unique<MailboxController>(
         MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
-                                 *m_log, program.messages(), *m_pop3, *m_marking, *m_ui, main.state(),
-                                 &program.keptMail(), &program.learner()});
+                                 *m_log, program.messages(), m_clients->port(), *m_marking, *m_ui,
+                                 main.state(), &program.keptMail(), &program.learner()});
     // A damaged or locked store leaves the score out; the marks go on.
     connect(m_classifier.get(), &Classifier::learnerFailed, this, [this](const QString &error) {
         m_ui->setStatus(QStringLiteral("Learned score left out: ") + error);
     });
     m_viewUi = std::make_unique<ViewHeaderUi>(&main);
-    m_views = std::make_unique<MessageViews>(MessageViews::Parts{*main.messageList(), program.messages(),
-                                                                 *m_pop3, *m_marking, *m_ui, *m_viewUi,
-                                                                 *m_controller, program.folder().path()});
+    m_views = std::make_unique<MessageViews>(
+        MessageViews::Parts{*main.messageList(), program.messages(), m_clients->port(), *m_marking, *m_ui,
+                            *m_viewUi, *m_controller, program.folder().path()});
 
     // The log follows the path of the general settings as it is edited.
     m_log->setPath(program.options().values().logfile);
@@ -73,7 +74,7 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
     // change of the current mailbox takes effect at the next check: the
     // listed rows keep their account.
     if (const auto &account = main.currentAccount())
-        m_pop3->setAccount(account->server, account->user, account->password);
+        m_clients->port().useAccount(*account);
     plugCommands();
     program.addEndStep([this] { m_log->CloseLogFile(); });
 }
@@ -124,7 +125,7 @@ void MailboxSession::plugAutomaticCheck()
 {
     TfrmMain &main = *m_program.mainWindow();
     m_automatic = std::make_unique<AutomaticCheck>(
-        AutomaticCheck::Parts{*m_controller, *m_pop3, m_program.accounts(), m_program.options(),
+        AutomaticCheck::Parts{*m_controller, m_clients->port(), m_program.accounts(), m_program.options(),
                               *main.messageList(), main.state(), *m_ui});
     main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
     m_notifier = std::make_unique<DesktopNotifier>(*main.trayIcon());

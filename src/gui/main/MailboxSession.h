@@ -19,13 +19,12 @@ class DomainCheck;
 class MailboxController;
 class MainWindowUi;
 class MessageViews;
-class Pop3Adapter;
+class MailboxClients;
 class TfrmRetrieving;
-class TmsRemotePOP;
 class VexiloProgram;
 class ViewHeaderUi;
 
-// The mailbox work of the window program: the POP3 client, the classifier,
+// The mailbox work of the window program: the mail clients, the classifier,
 // the activity log and the workflows, plugged into the main window's
 // commands.
 class MailboxSession : public QObject
@@ -38,7 +37,7 @@ public:
     MailboxController &controller() { return *m_controller; }
     Classifier &classifier() { return *m_classifier; }
     ActivityLog &log() { return *m_log; }
-    TmsRemotePOP &client() { return *m_client; }
+    MailboxClients &clients() { return *m_clients; }
     TfrmRetrieving &progress() { return *m_progress; }
     MessageViews &views() { return *m_views; }
     // On the way out: a kept session says goodbye (a few seconds at most),
@@ -58,8 +57,7 @@ private:
     void viewLog();
 
     VexiloProgram &m_program;
-    std::unique_ptr<TmsRemotePOP> m_client;
-    std::unique_ptr<Pop3Adapter> m_pop3;
+    std::unique_ptr<MailboxClients> m_clients;
     std::unique_ptr<CaresResolver> m_resolver;
     QString m_dnsServer;
     std::unique_ptr<DomainCheck> m_domains;

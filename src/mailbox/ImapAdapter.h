@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ClientPort.h"
+
+#include "imap/ImapClient.h"
+
+// Puts the IMAP client behind the workflows' port: deleting is moving to the
+// account's Junk folder (or deleting for good, by the user's choice), and
+// unattended runs leave what the user has read.
+class ImapAdapter : public ClientPort<ImapClient>
+{
+public:
+    using ClientPort::ClientPort;
+
+    void setProtocolDetails(const MailboxAccount &account) override
+    {
+        m_client.Folder = account.folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : account.folder;
+        m_client.Junk = account.junk;
+        m_client.ScreenDays = account.screenDays;
+        m_client.Purge = account.purge;
+    }
+    // Before the first move the Junk folder is not known yet: the name the
+    // user gave, else the one the client looks for first.
+    QString movedTo() const override
+    {
+        if (m_client.Purge)
+            return {};
+        if (!m_client.junkFolder().isEmpty())
+            return m_client.junkFolder();
+        return m_client.Junk.isEmpty() ? QStringLiteral("Junk") : m_client.Junk;
+    }
+    std::optional<int> newSinceLastCheck() const override { return m_client.newCount(); }
+    QString deletionNote() const override { return m_client.moveNote(); }
+    bool takenUnattended(int i) const override { return !m_client.message(i).seen(); }
+};
