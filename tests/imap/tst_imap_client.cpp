@@ -1,5 +1,6 @@
 #include "ImapTranscripts.h"
 #include "imap/ImapResponseReader.h"
+#include "imap/ImapUidSet.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -490,6 +491,38 @@ private Q_SLOTS:
         QCOMPARE(r.server.sessionsOpened(), 2);
         QVERIFY(r.events.filter("error").isEmpty());
         QCOMPARE(r.server.problem(), QString());
+    }
+
+    void uidSetsAreReadWithoutExpandingMoreThanAsked_data()
+    {
+        QTest::addColumn<QByteArray>("set");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QList<quint32>>("highestThree");
+        QTest::addColumn<bool>("expandsInTen");
+        QTest::newRow("ranges and singles")
+            << QByteArray("2,10:11,4") << true << QList<quint32>{4, 10, 11} << true;
+        QTest::newRow("overlapping, backwards")
+            << QByteArray("9:5,7:12") << true << QList<quint32>{10, 11, 12} << false;
+        QTest::newRow("every UID there is") << QByteArray("1:4294967295") << true
+                                            << QList<quint32>{4294967293u, 4294967294u, 4294967295u} << false;
+        QTest::newRow("UID 0") << QByteArray("0:3") << false << QList<quint32>() << false;
+        QTest::newRow("star") << QByteArray("5:*") << false << QList<quint32>() << false;
+        QTest::newRow("too large") << QByteArray("4294967296") << false << QList<quint32>() << false;
+        QTest::newRow("empty part") << QByteArray("1,,2") << false << QList<quint32>() << false;
+    }
+    void uidSetsAreReadWithoutExpandingMoreThanAsked()
+    {
+        QFETCH(QByteArray, set);
+        QFETCH(bool, valid);
+        QFETCH(QList<quint32>, highestThree);
+        QFETCH(bool, expandsInTen);
+        const auto ranges = ImapUidSet::ranges(set);
+        QCOMPARE(ranges.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(ImapUidSet::highest(*ranges, 3), highestThree);
+        QCOMPARE(ImapUidSet::expand(*ranges, 10).has_value(), expandsInTen);
+        QCOMPARE(ImapUidSet::format({1, 2, 3, 5, 7, 8}), QByteArray("1:3,5,7:8"));
     }
 
     void missingSettingsFailBeforeConnecting_data()

@@ -185,6 +185,11 @@ private Q_SLOTS:
                       F::S("* LIST (\\HasNoChildren) \"/\" INBOX"),
                       F::S("* LIST (\\HasNoChildren \\Junk) \"/\" Spam"), F::S("$ OK")}
             << Script{} << QByteArray("UID MOVE 1,3 \"Spam\"") << "Spam";
+        QTest::newRow("RETURN refused: a plain LIST")
+            << QByteArray("IMAP4rev1 MOVE SPECIAL-USE") << QString()
+            << Script{F::C("LIST \"\" \"*\" RETURN (SPECIAL-USE)"), F::S("$ BAD Unknown LIST option"),
+                      F::C("LIST \"\" \"*\""), F::S("* LIST (\\Junk) \"/\" Spam"), F::S("$ OK")}
+            << Script{} << QByteArray("UID MOVE 1,3 \"Spam\"") << "Spam";
         QTest::newRow("under the namespace prefix, created")
             << QByteArray("IMAP4rev1 MOVE NAMESPACE") << QString()
             << Script{F::C("NAMESPACE"),
