@@ -1,19 +1,24 @@
 #include "GeneralMailboxesPage.h"
 
 #include "GeneralPageParts.h"
+#include "TfrmImapAccount.h"
 #include "settings/GeneralOptions.h"
 #include "settings/MailboxAccounts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace GeneralParts;
 
@@ -22,10 +27,15 @@ namespace {
 // Column widths of the account rows, shared by their headings.
 constexpr int RadioWidth = 96;
 constexpr int CheckWidth = 48;
-constexpr int ServerWidth = 190;
-constexpr int UserWidth = 190;
-constexpr int PasswordWidth = 130;
-constexpr int TlsWidth = 96;
+constexpr int KindWidth = 72;
+constexpr int ServerWidth = 180;
+constexpr int UserWidth = 170;
+constexpr int PasswordWidth = 120;
+constexpr int TlsWidth = 88;
+constexpr int AccountWidth = 96;
+
+// The kinds in the order of the combo's entries.
+constexpr MailboxAccount::Protocol Kinds[] = {MailboxAccount::Protocol::Pop3, MailboxAccount::Protocol::Imap};
 
 // A box that shows an undecided choice as `fallback`; the choice becomes
 // the box's state only when the user changed it.
@@ -45,12 +55,14 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
 
     auto *headings = new QHBoxLayout;
     headings->setContentsMargins(4, 0, 4, 0);
-    const std::array<std::pair<const char *, int>, 6> columns{{{"Preferred", RadioWidth},
+    const std::array<std::pair<const char *, int>, 8> columns{{{"Preferred", RadioWidth},
                                                                {"Check?", CheckWidth},
-                                                               {"POP Server", ServerWidth},
+                                                               {"Kind", KindWidth},
+                                                               {"Server", ServerWidth},
                                                                {"User Name/Mailbox", UserWidth},
                                                                {"Password", PasswordWidth},
-                                                               {"Require TLS", TlsWidth}}};
+                                                               {"Require TLS", TlsWidth},
+                                                               {"", AccountWidth}}};
     for (const auto &[text, width] : columns) {
         auto *l = label(QString::fromLatin1(text));
         l->setFixedWidth(width);
@@ -78,6 +90,10 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
         m_cb[i] = new QCheckBox(QStringLiteral("?"));
         m_cb[i]->setObjectName(numbered("cb", n));
         m_cb[i]->setFixedWidth(CheckWidth);
+        m_cbProtocol[i] = new QComboBox;
+        m_cbProtocol[i]->setObjectName(numbered("cbProtocol", n));
+        m_cbProtocol[i]->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP")});
+        m_cbProtocol[i]->setFixedWidth(KindWidth);
         m_edServe[i] = new QLineEdit;
         m_edServe[i]->setObjectName(numbered("edServe", n));
         m_edServe[i]->setFixedWidth(ServerWidth);
@@ -95,16 +111,26 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
         m_cbTls[i] = new QCheckBox;
         m_cbTls[i]->setObjectName(numbered("cbTls", n));
         m_cbTls[i]->setFixedWidth(TlsWidth);
-        m_cbTls[i]->setToolTip(QStringLiteral("Require TLS: never send the password to this server in clear"));
+        m_cbTls[i]->setToolTip(
+            QStringLiteral("Require TLS: never send the password to this server in clear"));
+
+        m_btAccount[i] = new QPushButton(QStringLiteral("Account\u2026"));
+        m_btAccount[i]->setObjectName(numbered("btAccount", n));
+        m_btAccount[i]->setFixedWidth(AccountWidth);
+        connect(m_btAccount[i], &QPushButton::clicked, this, [this, n] { openAccountDetails(n); });
+        connect(m_cbProtocol[i], &QComboBox::currentIndexChanged, this, [this, n] { showKind(n); });
 
         grid->addWidget(m_rb[i], i, 0);
         grid->addWidget(m_cb[i], i, 1);
-        grid->addWidget(m_edServe[i], i, 2);
-        grid->addWidget(m_edName[i], i, 3);
-        grid->addWidget(m_edPass[i], i, 4);
-        grid->addWidget(m_cbTls[i], i, 5);
+        grid->addWidget(m_cbProtocol[i], i, 2);
+        grid->addWidget(m_edServe[i], i, 3);
+        grid->addWidget(m_edName[i], i, 4);
+        grid->addWidget(m_edPass[i], i, 5);
+        grid->addWidget(m_cbTls[i], i, 6);
+        grid->addWidget(m_btAccount[i], i, 7);
+        showKind(n);
     }
-    grid->setColumnStretch(6, 1);
+    grid->setColumnStretch(8, 1);
     // Only the preferred-mailbox default; the rest comes from the model.
     m_rb[0]->setChecked(true);
 
@@ -123,7 +149,7 @@ GeneralMailboxesPage::GeneralMailboxesPage(const GeneralDialogContext &context, 
     layout->addWidget(named(
         label(
             QStringLiteral("In order for Vexilo to work properly you need to specify the name of your POP "
-                           "server (i.e. ") +
+                           "or IMAP server (i.e. ") +
                 QStringLiteral("pop.example.net") +
                 QStringLiteral("), your user name on that server and the password you use to get your "
                                "mail.  Your internet service provider (ISP) can give you this information."),
@@ -151,6 +177,7 @@ void GeneralMailboxesPage::load(const GeneralValues &values)
         m_edName[n - 1]->setText(a.user);
         m_edPass[n - 1]->setText(a.password);
         m_cb[n - 1]->setChecked(a.check);
+        m_cbProtocol[n - 1]->setCurrentIndex(a.protocol == MailboxAccount::Protocol::Imap ? 1 : 0);
         m_loadedTls[n - 1] = a.requireTls;
         m_cbTls[n - 1]->setChecked(a.requireTls.value_or(false));
     }
@@ -169,6 +196,7 @@ void GeneralMailboxesPage::store(GeneralValues &values) const
         a.user = m_edName[n - 1]->text();
         a.password = m_edPass[n - 1]->text();
         a.check = m_cb[n - 1]->isChecked();
+        a.protocol = Kinds[std::clamp(m_cbProtocol[n - 1]->currentIndex(), 0, 1)];
         a.requireTls = choiceOf(m_cbTls[n - 1], m_loadedTls[n - 1], false);
         m_ctx.accounts.setAccount(a);
     }
@@ -180,9 +208,46 @@ void GeneralMailboxesPage::showError(const AccountError &error)
     const int i = error.number - 1;
     if (i < 0 || i >= 12)
         return;
-    QLineEdit *field = error.field == AccountError::User       ? m_edName[i]
-                       : error.field == AccountError::Password ? m_edPass[i]
-                                                               : m_edServe[i];
+    QWidget *field = error.field == AccountError::User       ? m_edName[i]
+                     : error.field == AccountError::Password ? m_edPass[i]
+                     : error.field == AccountError::Folder || error.field == AccountError::ScreenDays
+                         ? static_cast<QWidget *>(m_btAccount[i])
+                         : m_edServe[i];
     m_scroll->ensureWidgetVisible(field);
     field->setFocus(Qt::OtherFocusReason);
+}
+
+void GeneralMailboxesPage::showKind(int n)
+{
+    const bool imap = m_cbProtocol[n - 1]->currentIndex() == 1;
+    m_btAccount[n - 1]->setEnabled(imap);
+    m_btAccount[n - 1]->setToolTip(imap ? QStringLiteral("The folders of this IMAP account")
+                                        : QStringLiteral("For IMAP accounts"));
+}
+
+void GeneralMailboxesPage::setFolderChoices(int number, const QStringList &folders)
+{
+    if (number >= 1 && number <= 12)
+        m_folderChoices[number - 1] = folders;
+}
+
+TfrmImapAccount *GeneralMailboxesPage::openAccountDetails(int number)
+{
+    if (number < 1 || number > 12)
+        return nullptr;
+    auto *details = new TfrmImapAccount(m_ctx.accounts.account(number), this);
+    details->setAttribute(Qt::WA_DeleteOnClose);
+    details->setFolderChoices(m_folderChoices[number - 1]);
+    // Only the IMAP details: the rest of the row may have changed since.
+    connect(details, &QDialog::accepted, this, [this, details] {
+        const MailboxAccount edited = details->account();
+        MailboxAccount a = m_ctx.accounts.account(edited.number);
+        a.folder = edited.folder;
+        a.junk = edited.junk;
+        a.screenDays = edited.screenDays;
+        a.purge = edited.purge;
+        m_ctx.accounts.setAccount(a);
+    });
+    details->open();
+    return details;
 }
