@@ -286,71 +286,55 @@ void ImapFlaggedRun::moveToJunk()
         };
         return c.send(std::move(move));
     }
-    const bool uidplus = c.m_caps.contains("UIDPLUS");
     ImapRequest copy = c.request("UID COPY");
     copy.command.atom(set).mailbox(m_junk);
     copy.onSend = [this] { announceDeleting(); };
-    copy.onDone = [this, &c, set, uidplus](const ImapResponse &r) {
+    copy.onDone = [this, &c](const ImapResponse &r) {
         if (!r.isOk())
             return c.refused("UID COPY", r);
         if (r.code == "COPYUID")
             onCopyUid(r);
         // Only once the copies are in Junk are the originals flagged.
-        ImapRequest store = c.request("UID STORE");
-        store.command.atom(set).atom("+FLAGS.SILENT (\\Deleted)");
-        store.onDone = [this, &c, uidplus](const ImapResponse &r) {
-            if (!r.isOk())
-                return c.refused("UID STORE", r);
-            if (uidplus)
-                return;
-            c.m_moveNote = QStringLiteral("The server cannot remove messages by UID: they were copied to %1 "
-                                          "and flagged as deleted.")
-                               .arg(m_junk);
-            reportMoved();
-        };
-        c.send(std::move(store));
-        if (!uidplus)
-            return;
-        ImapRequest expunge = c.request("UID EXPUNGE");
-        expunge.command.atom(set);
-        expunge.onDone = [this, &c](const ImapResponse &r) {
-            if (!r.isOk())
-                return c.refused("UID EXPUNGE", r);
-            reportMoved();
-        };
-        c.send(std::move(expunge));
+        removeFromFolder(QStringLiteral("they were copied to %1 and flagged as deleted.").arg(m_junk),
+                         [this] { reportMoved(); });
     };
     c.send(std::move(copy));
 }
 
 void ImapFlaggedRun::purge()
 {
+    removeFromFolder(QStringLiteral("they were flagged as deleted."), [this] { finishRun(); });
+}
+
+// UID STORE \Deleted, and right behind it UID EXPUNGE of the same set where
+// UIDPLUS offers it: it removes only these UIDs, and only those of them the
+// STORE flagged. Without UIDPLUS the flag stays and the user is told why.
+void ImapFlaggedRun::removeFromFolder(const QString &flaggedOnly, std::function<void()> done)
+{
     ImapClient &c = m_client;
     const QByteArray set = keptSet();
     const bool uidplus = c.m_caps.contains("UIDPLUS");
     ImapRequest store = c.request("UID STORE");
     store.command.atom(set).atom("+FLAGS.SILENT (\\Deleted)");
-    store.onSend = [this] { announceDeleting(); };
-    store.onDone = [this, &c, uidplus](const ImapResponse &r) {
+    if (c.Purge)
+        store.onSend = [this] { announceDeleting(); };
+    store.onDone = [&c, uidplus, flaggedOnly, done](const ImapResponse &r) {
         if (!r.isOk())
             return c.refused("UID STORE", r);
         if (uidplus)
             return;
-        c.m_moveNote =
-            QStringLiteral("The server cannot remove messages by UID: they were flagged as deleted.");
-        finishRun();
+        c.m_moveNote = QStringLiteral("The server cannot remove messages by UID: ") + flaggedOnly;
+        done();
     };
     c.send(std::move(store));
     if (!uidplus)
         return;
-    // Sent right behind the STORE: UID EXPUNGE removes only these UIDs, and
-    // only those of them the STORE flagged.
     ImapRequest expunge = c.request("UID EXPUNGE");
     expunge.command.atom(set);
-    expunge.onDone = [this, &c](const ImapResponse &r) {
+    expunge.onDone = [&c, done](const ImapResponse &r) {
         if (!r.isOk())
             return c.refused("UID EXPUNGE", r);
-        finishRun();
+        done();
     };
     c.send(std::move(expunge));
 }

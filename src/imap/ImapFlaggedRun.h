@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class ImapClient;
 struct ImapResponse;
 
@@ -51,6 +53,7 @@ private:
     void remove();
     void moveToJunk();
     void purge();
+    void removeFromFolder(const QString &flaggedOnly, std::function<void()> done);
     void announceDeleting();
     void reportMoved();
     void finishRun();
