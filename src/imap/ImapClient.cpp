@@ -33,6 +33,7 @@ ImapClient::ImapClient(QObject *parent)
 {
     qRegisterMetaType<Pop3Outcome>();
     qRegisterMetaType<ImapClient::Operation>();
+    m_noCache.setLimits(0, 0);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(60 * 1000);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {

@@ -99,7 +99,8 @@ public:
     bool loggedInOverTls() const { return m_loginTls; }
 
     void setSocketFactory(SocketFactory factory) { m_factory = std::move(factory); }
-    void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache; }
+    // Null: nothing is kept from one listing to the next.
+    void setHeaderCache(Pop3HeaderCache *cache) { m_cache = cache ? cache : &m_noCache; }
     // Every message about to leave the folder is fetched and kept through
     // the keeper first; one whose copy is not kept stays (OnNotKept). An
     // empty keeper moves without keeping.
@@ -170,6 +171,7 @@ private:
 
     SocketFactory m_factory;
     Pop3Keeper m_keeper;
+    Pop3HeaderCache m_noCache; // bounds of 0: finds nothing, keeps nothing
     Pop3HeaderCache *m_cache;
     ImapConnection *m_conn = nullptr;
     QTimer m_idleTimer;

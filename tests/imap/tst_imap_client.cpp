@@ -262,6 +262,8 @@ private Q_SLOTS:
             again += headersAndLogout("1:3", {1, 2, 3}, "renumbered");
         }
         r.server.addSession(again);
+        // Without a cache every listing fetches every header.
+        r.server.addSession(login() + examineAndSearch({1}, 1, 42) + headersAndLogout("1", {1}));
         QVERIFY(r.fetch().ok());
         QVERIFY(r.fetch().ok());
         QCOMPARE(r.server.problem(), QString());
@@ -272,6 +274,9 @@ private Q_SLOTS:
         QCOMPARE(r.client.message(0).seen(), sameValidity);
         QCOMPARE(r.client.RemoteInfo().at(2).rawLines().first(),
                  sameValidity ? QByteArray("Subject: note 3") : QByteArray("Subject: renumbered"));
+        r.client.setHeaderCache(nullptr);
+        QVERIFY(r.fetch().ok());
+        QCOMPARE(r.server.problem(), QString());
     }
 
     void largeFolderIsFetchedInBoundedPipelinedBatches()
