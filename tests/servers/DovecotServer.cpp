@@ -8,7 +8,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -29,15 +28,11 @@ bool accepts(quint16 port)
     return s.waitForConnected(200);
 }
 
-QString maildirName(const QString &fileName)
-{
-    return fileName.section(QLatin1Char(':'), 0, 0);
-}
-
 } // namespace
 
 DovecotServer::DovecotServer(QString user, QString password)
-    : m_user(std::move(user)), m_password(std::move(password))
+    : m_user(std::move(user)), m_password(std::move(password)),
+      m_maildir(m_dir.filePath(QStringLiteral("Maildir")))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("Maildir/new"));
     QDir(m_dir.path()).mkpath(QStringLiteral("Maildir/cur"));
@@ -75,49 +70,78 @@ QByteArray DovecotServer::onWire(const QByteArray &message)
 
 void DovecotServer::addMessage(const QByteArray &message)
 {
-    QByteArray lf = message;
-    lf.replace("\r\n", "\n");
-    // Dovecot numbers new mail in the order of these names.
-    const QString name = QStringLiteral("%1.M%2P1.vexilo").arg(1700000000 + m_counter).arg(m_counter);
-    ++m_counter;
-    QFile tmp(m_dir.filePath(QStringLiteral("Maildir/tmp/") + name));
-    if (tmp.open(QIODevice::WriteOnly)) {
-        tmp.write(lf);
-        tmp.close();
-        tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QFile::rename(tmp.fileName(), m_dir.filePath(QStringLiteral("Maildir/new/") + name));
-    }
-}
-
-QStringList DovecotServer::messageFiles() const
-{
-    QStringList files;
-    for (const char *sub : {"Maildir/new", "Maildir/cur"}) {
-        const QDir d(m_dir.filePath(QString::fromLatin1(sub)));
-        for (const QString &f : d.entryList(QDir::Files))
-            files << d.filePath(f);
-    }
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return maildirName(QFileInfo(a).fileName()) < maildirName(QFileInfo(b).fileName());
-    });
-    return files;
+    m_maildir.addMessage(QStringLiteral("INBOX"), message);
 }
 
 bool DovecotServer::removeMessage(int index)
 {
-    const QStringList files = messageFiles();
-    return index >= 0 && index < files.size() && QFile::remove(files.at(index));
+    return m_maildir.removeMessage(QStringLiteral("INBOX"), index);
 }
 
 QList<QByteArray> DovecotServer::messages() const
 {
+    return messages(QStringLiteral("INBOX"));
+}
+
+QList<QByteArray> DovecotServer::messages(const QString &folder) const
+{
     QList<QByteArray> out;
-    for (const QString &f : messageFiles()) {
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            out << file.readAll();
-    }
+    for (const Maildir::Message &m : m_maildir.messages(folder))
+        out << m.content;
     return out;
+}
+
+QStringList DovecotServer::defaultImapCapabilities()
+{
+    // Dovecot 2.3's list after login, in its order.
+    return QStringLiteral(
+               "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY "
+               "THREAD=REFERENCES THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL "
+               "CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE "
+               "QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH LIST-STATUS BINARY MOVE "
+               "SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE SAVEDATE LITERAL+ NOTIFY SPECIAL-USE")
+        .split(QLatin1Char(' '));
+}
+
+void DovecotServer::hideImapCapabilities(const QStringList &names)
+{
+    QStringList kept = defaultImapCapabilities();
+    // Nothing hidden leaves Dovecot its own lists, which differ before login.
+    if (kept.removeIf([&](const QString &c) { return names.contains(c, Qt::CaseInsensitive); }) == 0)
+        m_imapCapability.clear();
+    else
+        m_imapCapability = kept.join(QLatin1Char(' '));
+}
+
+bool DovecotServer::renewUidValidity(const QString &folder)
+{
+    if (!m_maildir.hasFolder(folder))
+        return false;
+    if (!isRunning())
+        return m_maildir.forgetUids(folder, m_dir.filePath(QStringLiteral("index")));
+    const QString config = m_dir.filePath(QStringLiteral("dovecot.conf"));
+    const QString name = m_namespacePrefix + folder;
+    auto doveadm = [&](const QStringList &arguments, QByteArray *out) {
+        QProcess p;
+        p.start(QStringLiteral("doveadm"), QStringList{QStringLiteral("-c"), config} + arguments);
+        const bool ok =
+            p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (!ok)
+            m_error = QString::fromLocal8Bit(p.readAllStandardError());
+        return ok;
+    };
+    QByteArray status;
+    if (!doveadm({QStringLiteral("-f"), QStringLiteral("flow"), QStringLiteral("mailbox"),
+                  QStringLiteral("status"), QStringLiteral("-u"), m_user, QStringLiteral("uidvalidity"),
+                  name},
+                 &status))
+        return false;
+    const quint32 old = status.trimmed().split('=').value(1).toUInt();
+    return doveadm({QStringLiteral("mailbox"), QStringLiteral("update"), QStringLiteral("-u"), m_user,
+                    QStringLiteral("--uid-validity"), QString::number(old + 1), name},
+                   nullptr);
 }
 
 QString DovecotServer::logText() const
@@ -149,6 +173,8 @@ bool DovecotServer::start(const QList<QByteArray> &messages)
     }
     for (const QByteArray &m : messages)
         addMessage(m);
+    if (!m_junkFolder.isEmpty())
+        m_maildir.createFolder(m_junkFolder);
     // A port taken between the probe and Dovecot's bind is tried again.
     for (int attempt = 0; attempt < 3; ++attempt)
         if (tryStart())
@@ -159,10 +185,16 @@ bool DovecotServer::start(const QList<QByteArray> &messages)
 bool DovecotServer::tryStart()
 {
     stop();
-    m_port = freePort();
-    m_sslPort = freePort();
-    while (m_sslPort == m_port)
-        m_sslPort = freePort();
+    QList<quint16> ports;
+    while (ports.size() < 4) {
+        const quint16 port = freePort();
+        if (!ports.contains(port))
+            ports << port;
+    }
+    m_port = ports.at(0);
+    m_sslPort = ports.at(1);
+    m_imapPort = ports.at(2);
+    m_imapsPort = ports.at(3);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // Dovecot goes when the test process goes, even when it crashes, and its
@@ -171,11 +203,21 @@ bool DovecotServer::tryStart()
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
-    m_process->start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral(VEXILO_SERVERS "/dovecot-run"), QStringLiteral("--dir"), m_dir.path(),
-                      QStringLiteral("--user"), m_user, QStringLiteral("--password"), m_password,
-                      QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--ssl-port"),
-                      QString::number(m_sslPort), QStringLiteral("--uidl-format"), m_uidlFormat});
+    // clang-format off
+    const QStringList arguments{QStringLiteral(VEXILO_SERVERS "/dovecot-run"),
+                                QStringLiteral("--dir"), m_dir.path(),
+                                QStringLiteral("--user"), m_user,
+                                QStringLiteral("--password"), m_password,
+                                QStringLiteral("--port"), QString::number(m_port),
+                                QStringLiteral("--ssl-port"), QString::number(m_sslPort),
+                                QStringLiteral("--uidl-format"), m_uidlFormat,
+                                QStringLiteral("--imap-port"), QString::number(m_imapPort),
+                                QStringLiteral("--imaps-port"), QString::number(m_imapsPort),
+                                QStringLiteral("--imap-capability"), m_imapCapability,
+                                QStringLiteral("--junk"), m_junkFolder,
+                                QStringLiteral("--namespace-prefix"), m_namespacePrefix};
+    // clang-format on
+    m_process->start(QStringLiteral("/bin/sh"), arguments);
     if (!m_process->waitForStarted(5000)) {
         m_error = m_process->errorString();
         return false;
@@ -184,7 +226,7 @@ bool DovecotServer::tryStart()
     while (!deadline.hasExpired()) {
         if (m_process->state() != QProcess::Running)
             break;
-        if (accepts(m_port) && accepts(m_sslPort))
+        if (accepts(m_port) && accepts(m_sslPort) && accepts(m_imapPort) && accepts(m_imapsPort))
             return true;
         m_process->waitForFinished(20);
     }
