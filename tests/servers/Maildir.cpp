@@ -159,9 +159,13 @@ bool Maildir::isSubscribed(const QString &folder) const
     // One name a line after a version header; levels apart by tabs.
     QString name = folder;
     name.replace(QLatin1Char('.'), QLatin1Char('\t'));
-    while (!file.atEnd())
-        if (QString::fromUtf8(file.readLine()).chopped(1) == name)
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (QString::fromUtf8(line) == name)
             return true;
+    }
     return false;
 }
 
