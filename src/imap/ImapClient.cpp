@@ -2,21 +2,12 @@
 
 #include "ImapConnection.h"
 #include "core/Text.h"
-#include "pop3/SslPop3Socket.h"
-#include "pop3/TmsRemotePOP.h"
 
 #include <limits>
-
-static_assert(ImapClient::HeaderLimit == TmsRemotePOP::HeaderLimit, "headers are cut where POP3 cuts them");
 
 namespace {
 
 const QString CanceledText = QStringLiteral("Operation has been canceled");
-
-bool hasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
-}
 
 } // namespace
 
@@ -28,18 +19,9 @@ bool ImapClient::MessageState::seen() const
     return false;
 }
 
-ImapClient::ImapClient(QObject *parent)
-    : QObject(parent), m_factory([] { return new SslPop3Socket; }), m_cache(&Pop3HeaderCache::shared())
+ImapClient::ImapClient(QObject *parent) : MailClientBase({993}, parent), m_cache(&Pop3HeaderCache::shared())
 {
-    qRegisterMetaType<Pop3Outcome>();
-    qRegisterMetaType<ImapClient::Operation>();
     m_noCache.setLimits(0, 0);
-    m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(60 * 1000);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-        if (!m_running && Connected())
-            Disconnect();
-    });
 }
 
 ImapClient::~ImapClient()
@@ -66,48 +48,7 @@ bool ImapClient::Connected() const
     return m_conn && m_conn->isOpen() && m_loggedIn;
 }
 
-void ImapClient::FlagDelete(int i)
-{
-    if (i >= 0 && i < m_info.count())
-        m_info[i].setDeleteFlag(true);
-}
-
-void ImapClient::FlagRetrieve(int i)
-{
-    if (i >= 0 && i < m_info.count())
-        m_info[i].setRetrieveFlag(true);
-}
-
-void ImapClient::ClearFlags(int i)
-{
-    if (i >= 0 && i < m_info.count()) {
-        m_info[i].setDeleteFlag(false);
-        m_info[i].setRetrieveFlag(false);
-    }
-}
-
 // ---- operations ----------------------------------------------------------
-
-bool ImapClient::begin(Operation op)
-{
-    if (m_running) {
-        // A caller bug, not a server failure: the running operation goes on.
-        QTimer::singleShot(0, this, [this, op] {
-            Q_EMIT finished(op, Pop3Outcome::failure(Pop3Outcome::SocketError,
-                                                     QStringLiteral("Another operation is running")));
-        });
-        return false;
-    }
-    m_idleTimer.stop();
-    m_op = op;
-    m_running = true;
-    ++m_generation;
-    m_reused = false;
-    m_replaced = false;
-    m_quitting = false;
-    m_replies = 0;
-    return true;
-}
 
 QString ImapClient::folderName() const
 {
@@ -122,14 +63,8 @@ std::optional<QString> ImapClient::settingsProblem()
     if (!address.valid)
         return QStringLiteral("The IMAP server \"%1\" is not a valid host or host:port")
             .arg(Server.trimmed());
-    if (Text::isBlank(UserName))
-        return QStringLiteral("No user name was given");
-    if (Password.isEmpty())
-        return QStringLiteral("No password was given");
-    if (hasLineBreak(UserName))
-        return QStringLiteral("The user name contains a line break");
-    if (hasLineBreak(Password))
-        return QStringLiteral("The password contains a line break");
+    if (const auto problem = credentialsProblem())
+        return problem;
     if (Connected() &&
         (address.host != m_address.host || address.port != m_address.port || UserName != m_loginUser)) {
         // A kept session of another account is no use.
@@ -177,29 +112,6 @@ void ImapClient::ProcessFlagged()
         if (m_running)
             m_flagged.start();
     });
-}
-
-bool ImapClient::waitForGoodbye(Operation op)
-{
-    // The goodbye of a kept session takes a few seconds at most; an
-    // operation asked for meanwhile starts when it is over.
-    if (!m_running || m_op != Operation::Disconnect || m_waiting)
-        return false;
-    m_waiting = op;
-    return true;
-}
-
-void ImapClient::startWaiting()
-{
-    const Operation op = *std::exchange(m_waiting, std::nullopt);
-    if (std::exchange(m_waitingCanceled, false)) {
-        begin(op);
-        return failLater(Pop3Outcome::Canceled, CanceledText);
-    }
-    if (op == Operation::FetchHeaders)
-        FetchHeaders();
-    else
-        ProcessFlagged();
 }
 
 void ImapClient::Abort()
@@ -422,47 +334,4 @@ void ImapClient::logoutAndClose(std::function<void()> next)
             next();
     };
     send(std::move(logout));
-}
-
-// ---- ends ------------------------------------------------------------------
-
-void ImapClient::succeed()
-{
-    finish(Pop3Outcome::success());
-}
-
-void ImapClient::fail(Pop3Outcome::Kind kind, QString text)
-{
-    if (!m_running)
-        return;
-    // Closed without another command: nothing more happens in the folder.
-    dropConnection(m_conn != nullptr);
-    if (kind != Pop3Outcome::NegativeReply)
-        Q_EMIT OnError(text);
-    finish(Pop3Outcome::failure(kind, text));
-}
-
-void ImapClient::failLater(Pop3Outcome::Kind kind, const QString &text)
-{
-    QTimer::singleShot(0, this, [this, kind, text, gen = m_generation] {
-        if (m_running && gen == m_generation)
-            fail(kind, text);
-    });
-}
-
-void ImapClient::finish(const Pop3Outcome &outcome)
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    m_quitting = false;
-    m_afterLogin = nullptr;
-    // Every run ends with no flag set, so a later run can never move a
-    // message that nobody confirmed again.
-    if (m_op == Operation::ProcessFlagged)
-        m_info.clearAllFlags();
-    const Operation op = m_op;
-    Q_EMIT finished(op, outcome);
-    if (op == Operation::Disconnect && m_waiting && !m_running)
-        startWaiting();
 }

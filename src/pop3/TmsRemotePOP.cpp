@@ -2,7 +2,6 @@
 
 #include "Pop3Connection.h"
 #include "Pop3Replies.h"
-#include "SslPop3Socket.h"
 #include "core/Text.h"
 
 namespace {
@@ -12,27 +11,11 @@ const QString OtherMailboxText = QStringLiteral("The listed messages belong to a
 const QString TlsMissingText =
     QStringLiteral("TLS: the server did not offer STLS this time; the password was not sent");
 
-bool hasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
-}
-
 } // namespace
 
 TmsRemotePOP::TmsRemotePOP(QObject *parent)
-    : QObject(parent), m_factory([] { return new SslPop3Socket; }), m_cache(&Pop3HeaderCache::shared())
-{
-    qRegisterMetaType<Pop3Outcome>();
-    qRegisterMetaType<TmsRemotePOP::Operation>();
-    m_idleTimer.setSingleShot(true);
-    // A kept session locks the mailbox: the user's own mail program cannot
-    // get in while it lasts.
-    m_idleTimer.setInterval(60 * 1000);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-        if (!m_running && Connected())
-            Disconnect();
-    });
-}
+    : MailClientBase({995}, parent), m_cache(&Pop3HeaderCache::shared())
+{}
 
 TmsRemotePOP::~TmsRemotePOP()
 {
@@ -65,49 +48,12 @@ bool TmsRemotePOP::Connected() const
     return m_conn && m_conn->isOpen() && m_loggedIn;
 }
 
-void TmsRemotePOP::FlagDelete(int i)
-{
-    if (i >= 0 && i < m_info.count())
-        m_info[i].setDeleteFlag(true);
-}
-
-void TmsRemotePOP::FlagRetrieve(int i)
-{
-    if (i >= 0 && i < m_info.count())
-        m_info[i].setRetrieveFlag(true);
-}
-
-void TmsRemotePOP::ClearFlags(int i)
-{
-    if (i >= 0 && i < m_info.count()) {
-        m_info[i].setDeleteFlag(false);
-        m_info[i].setRetrieveFlag(false);
-    }
-}
-
 // ---- operations ----------------------------------------------------------
 
-bool TmsRemotePOP::begin(Operation op)
+void TmsRemotePOP::beginOwn()
 {
-    if (m_running) {
-        // A caller bug, not a server failure: the running operation goes on.
-        QTimer::singleShot(0, this, [this, op] {
-            Q_EMIT finished(op, Pop3Outcome::failure(Pop3Outcome::SocketError,
-                                                     QStringLiteral("Another operation is running")));
-        });
-        return false;
-    }
-    m_idleTimer.stop();
-    m_op = op;
-    m_running = true;
-    ++m_generation;
-    m_reused = false;
-    m_replaced = false;
-    m_quitting = false;
     m_listingQueued = false;
     m_quitQueued = false;
-    m_replies = 0;
-    return true;
 }
 
 std::optional<QString> TmsRemotePOP::settingsProblem()
@@ -118,15 +64,8 @@ std::optional<QString> TmsRemotePOP::settingsProblem()
     if (!address.valid)
         return QStringLiteral("The POP3 server \"%1\" is not a valid host or host:port")
             .arg(Server.trimmed());
-    if (Text::isBlank(UserName))
-        return QStringLiteral("No user name was given");
-    if (Password.isEmpty())
-        return QStringLiteral("No password was given");
-    // A line break would let the text end the command and start another.
-    if (hasLineBreak(UserName))
-        return QStringLiteral("The user name contains a line break");
-    if (hasLineBreak(Password))
-        return QStringLiteral("The password contains a line break");
+    if (const auto problem = credentialsProblem())
+        return problem;
     if (Connected() &&
         (address.host != m_address.host || address.port != m_address.port || UserName != m_loginUser)) {
         // A kept session of another mailbox is no use.
@@ -173,29 +112,6 @@ void TmsRemotePOP::ProcessFlagged()
         if (m_running)
             m_flagged.start();
     });
-}
-
-bool TmsRemotePOP::waitForGoodbye(Operation op)
-{
-    // The goodbye of a kept session (its idle close) takes a few seconds at
-    // most; an operation asked for meanwhile starts when it is over.
-    if (!m_running || m_op != Operation::Disconnect || m_waiting)
-        return false;
-    m_waiting = op;
-    return true;
-}
-
-void TmsRemotePOP::startWaiting()
-{
-    const Operation op = *std::exchange(m_waiting, std::nullopt);
-    if (std::exchange(m_waitingCanceled, false)) {
-        begin(op);
-        return failLater(Pop3Outcome::Canceled, CanceledText);
-    }
-    if (op == Operation::FetchHeaders)
-        FetchHeaders();
-    else
-        ProcessFlagged();
 }
 
 void TmsRemotePOP::Abort()
@@ -461,47 +377,4 @@ void TmsRemotePOP::quitAndClose(bool strict, std::function<void()> next)
         next();
     };
     send(std::move(quit));
-}
-
-// ---- ends ------------------------------------------------------------------
-
-void TmsRemotePOP::succeed()
-{
-    finish(Pop3Outcome::success());
-}
-
-void TmsRemotePOP::fail(Pop3Outcome::Kind kind, QString text)
-{
-    if (!m_running)
-        return;
-    // Closed without QUIT: the server removes nothing of this session.
-    dropConnection(m_conn != nullptr);
-    if (kind != Pop3Outcome::NegativeReply)
-        Q_EMIT OnError(text);
-    finish(Pop3Outcome::failure(kind, text));
-}
-
-void TmsRemotePOP::failLater(Pop3Outcome::Kind kind, const QString &text)
-{
-    QTimer::singleShot(0, this, [this, kind, text, gen = m_generation] {
-        if (m_running && gen == m_generation)
-            fail(kind, text);
-    });
-}
-
-void TmsRemotePOP::finish(const Pop3Outcome &outcome)
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    m_quitting = false;
-    m_afterLogin = nullptr;
-    // Every run ends with no flag set, so a later run can never delete a
-    // message that nobody confirmed again.
-    if (m_op == Operation::ProcessFlagged)
-        m_info.clearAllFlags();
-    const Operation op = m_op;
-    Q_EMIT finished(op, outcome);
-    if (op == Operation::Disconnect && m_waiting && !m_running)
-        startWaiting();
 }
