@@ -5,6 +5,7 @@
 
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "mailbox/MailboxClients.h"
 #include "pop3/TmsRemotePOP.h"
 #include "settings/MailboxAccounts.h"
 #include "settings/SettingsKeys.h"
@@ -211,7 +212,7 @@ private Q_SLOTS:
         prepare(f, {&server});
         QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
         QTRY_VERIFY(f.main()->isVisible());
-        TmsRemotePOP &client = f.program->session()->client();
+        TmsRemotePOP &client = f.program->session()->clients().pop3();
         client.setIdleCloseMs(300);
 
         // Only mailbox 1 has a server: the session is kept, then closed when

@@ -12,6 +12,7 @@
 #include "gui/rules/TfrmOptionsMain.h"
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
+#include "mailbox/MailboxClients.h"
 #include "pop3/TmsRemotePOP.h"
 #include "settings/GeneralOptions.h"
 
@@ -510,7 +511,7 @@ void TestMainWindow::generalSettingsChooseTheMailboxOfTheNextCheck()
     f.start();
     QVERIFY(f.main()->currentAccount());
     QCOMPARE(f.main()->currentAccount()->number, 1);
-    const TmsRemotePOP &client = f.program->session()->client();
+    const TmsRemotePOP &client = f.program->session()->clients().pop3();
     QCOMPARE(client.UserName, QStringLiteral("ann"));
     GeneralValues values = f.program->options().values();
     values.minutes = 4;

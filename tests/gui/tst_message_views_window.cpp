@@ -5,6 +5,7 @@
 #include "TfrmViewHeader.h"
 
 #include "mail/MessageList.h"
+#include "mailbox/MailboxClients.h"
 #include "pop3/TmsRemotePOP.h"
 #include "settings/MailboxAccounts.h"
 
@@ -156,7 +157,7 @@ private Q_SLOTS:
         startChecked(dovecot);
         // The kept session closes (as it does after a minute idle); another
         // program takes the first message meanwhile.
-        TmsRemotePOP &client = f->program->session()->client();
+        TmsRemotePOP &client = f->program->session()->clients().pop3();
         client.Disconnect();
         QTRY_VERIFY(!client.Connected());
         QVERIFY(dovecot.removeMessage(0));
