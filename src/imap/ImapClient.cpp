@@ -114,6 +114,31 @@ void ImapClient::ProcessFlagged()
     });
 }
 
+void ImapClient::PutBack(const ImapPutBack &request)
+{
+    if (waitForGoodbye(Operation::PutBack)) {
+        m_putBackRequest = request;
+        return;
+    }
+    if (!begin(Operation::PutBack))
+        return;
+    m_putBackRequest = request;
+    m_putBackWay = PutBackWay::None;
+    m_moveNote.clear();
+    if (const auto problem = settingsProblem())
+        return failLater(Pop3Outcome::SocketError, *problem);
+    if (Text::isBlank(request.folder))
+        return failLater(Pop3Outcome::SocketError,
+                         QStringLiteral("No folder was given to put the message back into"));
+    ensureSession([this] { m_putBack.start(m_putBackRequest); });
+}
+
+void ImapClient::startOwn(Operation op)
+{
+    if (op == Operation::PutBack)
+        PutBack(m_putBackRequest);
+}
+
 void ImapClient::Abort()
 {
     Q_EMIT OnCancel();
@@ -229,10 +254,12 @@ void ImapClient::onUntagged(const ImapResponse &r)
             m_listing.onFetch(r);
         else if (m_op == Operation::ProcessFlagged)
             m_flagged.onFetch(r);
+        else if (m_op == Operation::PutBack)
+            m_putBack.onFetch(r);
         return;
     }
     if (r.name == "SEARCH" || r.name == "ESEARCH")
-        return m_listing.onSearch(r);
+        return m_op == Operation::PutBack ? m_putBack.onSearch(r) : m_listing.onSearch(r);
     if (r.name == "LIST")
         return m_folders.onList(r);
     if (r.name == "NAMESPACE")
@@ -242,6 +269,8 @@ void ImapClient::onUntagged(const ImapResponse &r)
             setCapabilities(r.codeArgs);
         else if (r.code == "UIDVALIDITY" && !r.codeArgs.isEmpty() && r.codeArgs.first().isNumber())
             m_openValidity = quint32(qMin<quint64>(r.codeArgs.first().number, 0xffffffffu));
+        else if (r.code == "COPYUID" && m_op == Operation::PutBack)
+            m_putBack.onCopyUid(r);
         else if (r.code == "COPYUID")
             m_flagged.onCopyUid(r);
     }

@@ -3,6 +3,8 @@
 #include "ImapFlaggedRun.h"
 #include "ImapFolders.h"
 #include "ImapListing.h"
+#include "ImapPutBack.h"
+#include "ImapPutBackRun.h"
 #include "ImapRequest.h"
 #include "ImapSession.h"
 #include "pop3/MailClientBase.h"
@@ -65,12 +67,21 @@ public:
     quint32 uidValidity() const { return m_uidValidity; }
     // The Junk folder the last ProcessFlagged moved to, empty before.
     QString junkFolder() const { return m_junkFolder; }
-    // After ProcessFlagged: empty, or a sentence for the user when the
-    // server could remove nothing by UID.
+    // After ProcessFlagged or PutBack: empty, or a sentence for the user
+    // when the server could remove nothing by UID.
     QString moveNote() const { return m_moveNote; }
 
     void FetchHeaders() override;
     void ProcessFlagged() override;
+    // Puts a message moved to Junk (or deleted) back into its folder: moved
+    // back from Junk when the server still has it there, else the kept copy
+    // appended. Ends with finished(Operation::PutBack, outcome); how it went
+    // is putBackWay() then. A \Deleted flag the message took along is
+    // cleared in the folder when the server told the UID it got there
+    // (COPYUID), else it stays.
+    void PutBack(const ImapPutBack &request);
+    // After a PutBack that succeeded: Moved or Appended; None before.
+    PutBackWay putBackWay() const { return m_putBackWay; }
     // Cancels the running operation: OnCancel at once, the operation's
     // failure ("Operation has been canceled") after Abort returns.
     void Abort();
@@ -100,6 +111,7 @@ private:
     friend class ImapListing;
     friend class ImapFlaggedRun;
     friend class ImapFolders;
+    friend class ImapPutBackRun;
 
     std::optional<QString> settingsProblem();
     QString folderName() const;
@@ -118,6 +130,7 @@ private:
     void onConnectionLost();
     void dropConnection(bool withEvents) override;
     bool hasConnection() const override { return m_conn != nullptr; }
+    void startOwn(Operation op) override;
     void logoutAndClose(std::function<void()> next);
 
     Pop3Keeper m_keeper;
@@ -145,9 +158,12 @@ private:
     QString m_listedMailbox; // account and folder of m_info
     QString m_junkFolder;
     QString m_moveNote;
+    ImapPutBack m_putBackRequest;
+    PutBackWay m_putBackWay = PutBackWay::None;
 
     ImapSession m_session{*this};
     ImapListing m_listing{*this};
     ImapFlaggedRun m_flagged{*this};
     ImapFolders m_folders{*this};
+    ImapPutBackRun m_putBack{*this};
 };

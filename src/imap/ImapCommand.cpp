@@ -24,11 +24,16 @@ ImapCommand &ImapCommand::atom(QByteArrayView bytes)
 
 ImapCommand &ImapCommand::string(QByteArrayView value)
 {
+    if (!fitsQuoted(value))
+        return literal(value);
     m_parts.back() += ' ';
-    if (fitsQuoted(value)) {
-        m_parts.back() += quoted(value);
-        return *this;
-    }
+    m_parts.back() += quoted(value);
+    return *this;
+}
+
+ImapCommand &ImapCommand::literal(QByteArrayView value)
+{
+    m_parts.back() += ' ';
     const bool wait = value.size() > m_nonSyncLimit;
     m_parts.back() += '{' + QByteArray::number(value.size()) + (wait ? "}\r\n" : "+}\r\n");
     if (wait)

@@ -21,6 +21,8 @@ public:
     // server goes through string() or mailbox().
     ImapCommand &atom(QByteArrayView bytes);
     ImapCommand &string(QByteArrayView value);
+    // Always as a literal, whatever the bytes: a message to APPEND.
+    ImapCommand &literal(QByteArrayView value);
     // A folder name: modified UTF-7, then as string().
     ImapCommand &mailbox(const QString &name);
     // Literals up to this many bytes go as "{n+}" without waiting for the

@@ -104,8 +104,10 @@ void MailClientBase::startWaiting()
     }
     if (op == Operation::FetchHeaders)
         FetchHeaders();
-    else
+    else if (op == Operation::ProcessFlagged)
         ProcessFlagged();
+    else
+        startOwn(op);
 }
 
 void MailClientBase::succeed()

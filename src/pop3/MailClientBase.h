@@ -23,7 +23,7 @@ class MailClientBase : public QObject
 {
     Q_OBJECT
 public:
-    enum class Operation { FetchHeaders, ProcessFlagged, Disconnect };
+    enum class Operation { FetchHeaders, ProcessFlagged, Disconnect, PutBack };
     Q_ENUM(Operation)
     using SocketFactory = std::function<Pop3Socket *()>;
 
@@ -88,6 +88,9 @@ protected:
     // What a client resets at the start of each operation besides the
     // state kept here.
     virtual void beginOwn() {}
+    // Starts an operation of the client's own (not FetchHeaders or
+    // ProcessFlagged) that waited for a goodbye.
+    virtual void startOwn(Operation op) { Q_UNUSED(op); }
 
     // What is wrong with UserName and Password, if anything.
     std::optional<QString> credentialsProblem() const;

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -76,6 +77,14 @@ class TestImapDovecot : public QObject
         {
             QSignalSpy done(&client, &ImapClient::finished);
             (client.*op)();
+            if (!done.wait(20000))
+                return Pop3Outcome::failure(Pop3Outcome::SocketError, QStringLiteral("test: no end"));
+            return done.first().at(1).value<Pop3Outcome>();
+        }
+        Pop3Outcome putBack(const ImapPutBack &request)
+        {
+            QSignalSpy done(&client, &ImapClient::finished);
+            client.PutBack(request);
             if (!done.wait(20000))
                 return Pop3Outcome::failure(Pop3Outcome::SocketError, QStringLiteral("test: no end"));
             return done.first().at(1).value<Pop3Outcome>();
@@ -232,6 +241,67 @@ private Q_SLOTS:
         QCOMPARE(s.client.junkFolder(), QStringLiteral("Junk"));
         QCOMPARE(summary(*server, QStringLiteral("Junk")), QStringList{"message 1"});
         QVERIFY(server->maildir().isSubscribed(QStringLiteral("Junk")));
+    }
+
+    void aMessageMovedToJunkIsMovedBack()
+    {
+        auto server = startServer();
+        QVERIFY(server->isRunning());
+        Session s(*server, server->imapsAddress());
+        quint32 validity = 0, uid = 0;
+        connect(&s.client, &ImapClient::moved, &s.client, [&](int, const QString &, quint32 v, quint32 u) {
+            validity = v;
+            uid = u;
+        });
+        QVERIFY(s.run(&ImapClient::FetchHeaders).ok());
+        s.client.FlagDelete(1);
+        QCOMPARE(s.run(&ImapClient::ProcessFlagged), Pop3Outcome::success());
+        QCOMPARE(summary(*server, QStringLiteral("Junk")), QStringList{"message 2"});
+        QVERIFY(uid != 0);
+
+        ImapPutBack request;
+        request.folder = QStringLiteral("INBOX");
+        request.junk = QStringLiteral("Junk");
+        request.junkUidValidity = validity;
+        request.junkUid = uid;
+        request.messageId = "<2@example.com>";
+        request.message = onWire(sample(2));
+        QCOMPARE(s.putBack(request), Pop3Outcome::success());
+        QCOMPARE(s.client.putBackWay(), PutBackWay::Moved);
+        QCOMPARE(summary(*server, QStringLiteral("Junk")), QStringList());
+        QStringList inbox = summary(*server, QStringLiteral("INBOX"));
+        inbox.sort();
+        QCOMPARE(inbox, QStringList({"message 1", "message 2", "message 3", "message 4"}));
+    }
+
+    void aMessageDeletedForGoodIsAppendedWhole()
+    {
+        auto server = startServer();
+        QVERIFY(server->isRunning());
+        QVERIFY(server->maildir().setFlags(QStringLiteral("INBOX"), 0, {QStringLiteral("\\Seen")}));
+        const Maildir::Message original = server->stored(QStringLiteral("INBOX")).first();
+        Session s(*server, server->imapsAddress());
+        s.client.Purge = true;
+        QVERIFY(s.run(&ImapClient::FetchHeaders).ok());
+        for (int i = 0; i < s.client.RemoteInfo().count(); ++i)
+            s.client.FlagDelete(i);
+        QCOMPARE(s.run(&ImapClient::ProcessFlagged), Pop3Outcome::success());
+        QCOMPARE(summary(*server, QStringLiteral("INBOX")), QStringList());
+
+        ImapPutBack request;
+        request.folder = QStringLiteral("INBOX");
+        request.junk = QStringLiteral("Junk");
+        const qsizetype at = original.content.indexOf("Message-ID: ");
+        request.messageId = original.content.mid(at + 12, original.content.indexOf('\n', at) - at - 12);
+        request.message = onWire(original.content);
+        request.flags = {"\\Seen"};
+        request.internalDate = QDateTime(QDate(2026, 6, 1), QTime(10, 0), QTimeZone::utc());
+        QCOMPARE(s.putBack(request), Pop3Outcome::success());
+        QCOMPARE(s.client.putBackWay(), PutBackWay::Appended);
+        const QList<Maildir::Message> inbox = server->stored(QStringLiteral("INBOX"));
+        QCOMPARE(inbox.size(), 1);
+        QCOMPARE(inbox.first().content, original.content);
+        QCOMPARE(inbox.first().flags, QStringList{QStringLiteral("\\Seen")});
     }
 
     void aChangedUidValidityMovesNothing()
