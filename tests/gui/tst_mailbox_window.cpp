@@ -142,6 +142,45 @@ private Q_SLOTS:
         QCOMPARE(text.count("MAIL CHECK "), 2);
     }
 
+    // An IMAP account in the window: the same list and marks, and Delete
+    // moves the marked mail to the server's Junk folder.
+    void anImapAccountMovesMarkedMailToJunk()
+    {
+        DovecotServer server(QStringLiteral("bob"), QStringLiteral("pw"));
+        QVERIFY2(
+            server.start({message("Ann <ann@example.org>", "lunch"), message("x@spam.test", "cheap offer"),
+                          message("carl@example.net", "minutes"), message("y@spam.test", "best offer")}),
+            qPrintable(server.errorString()));
+        ProgramFixture f;
+        prepare(f, {&server});
+        {
+            SettingsStore store(f.settingsFile());
+            MailboxAccounts accounts;
+            MailboxAccount imap{1, server.imapAddress(), server.user(), server.password(), true};
+            imap.protocol = MailboxAccount::Protocol::Imap;
+            accounts.setAccount(imap);
+            QVERIFY(!accounts.saveServerSettings(store));
+        }
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        MessageList &list = *f.main()->messageList();
+        f.find<QToolButton>("btList")->click();
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("Message Total: 4 Number Marked: 2"));
+        QCOMPARE(list.row(3).subject, QStringLiteral("best offer"));
+        QCOMPARE(list.mark(3), 0);
+        if (const QByteArray dir = qgetenv("VEXILO_GRAB_DIR"); !dir.isEmpty())
+            f.main()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/imap-check.png"));
+
+        f.messages.setNextAnswer(true);
+        QTest::keyClick(f.main(), Qt::Key_D);
+        QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 2 messages moved to Junk"));
+        QCOMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
+        QCOMPARE(server.messages(QStringLiteral("Junk")).size(), 2);
+        QCOMPARE(list.count(), 2);
+        QVERIFY(f.messages.texts(Messages::Kind::Error).isEmpty());
+        QVERIFY(f.messages.texts(Messages::Kind::UnexpectedError).isEmpty());
+        QCOMPARE(logText(f).count("   Moved to: Junk"), 2);
+    }
+
     void deletionStaysInTheListedMailboxAfterTheGeneralSettings_data()
     {
         QTest::addColumn<QString>("button");
