@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 
+#include "FuzzImapClient.h"
 #include "FuzzPop3Socket.h"
 #include "activity/ActivityLogReader.h"
 #include "activity/ActivityStats.h"
@@ -30,10 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace FuzzEntries {
 
-// A broken promise of the code under test: abort, so that the fuzzer keeps
-// the input.
 void require(bool holds, const char *what)
 {
     if (!holds) {
@@ -41,6 +40,12 @@ void require(bool holds, const char *what)
         std::abort();
     }
 }
+
+} // namespace FuzzEntries
+
+namespace {
+
+using FuzzEntries::require;
 
 void ensureApplication()
 {
@@ -154,6 +159,41 @@ QList<ImapResponse> takeAll(ImapResponseReader &reader)
     while (reader.hasResponse())
         out << reader.takeResponse();
     return out;
+}
+
+// The responses read from the bytes whole are those read from them in
+// pieces, and every value in them survives the checks of checkValues.
+void readResponses(quint8 options, QByteArrayView wire)
+{
+    // Bits 0..3: the largest piece, 1 to 4096 bytes; bit 7: bounds small
+    // enough for short inputs to reach.
+    const qint64 maxLiteral = options & 0x80 ? 1000 : ImapResponseReader::DefaultMaxLiteral;
+    const qint64 maxLine = options & 0x80 ? 300 : ImapResponseReader::DefaultMaxLine;
+    const qsizetype largest = qsizetype(1) << qMin(options & 0x0f, 12);
+
+    ImapResponseReader whole(maxLiteral, maxLine);
+    whole.feed(wire);
+    const QList<ImapResponse> expected = takeAll(whole);
+
+    ImapResponseReader pieces(maxLiteral, maxLine);
+    QList<ImapResponse> got;
+    quint32 state = options;
+    for (qsizetype at = 0; at < wire.size();) {
+        state = state * 1103515245u + 12345u;
+        const qsizetype size = qMin(wire.size() - at, 1 + qsizetype((state >> 16) % quint32(largest)));
+        pieces.feed(wire.sliced(at, size));
+        at += size;
+        got += takeAll(pieces);
+    }
+    require(pieces.failed() == whole.failed() && pieces.error() == whole.error(),
+            "a failure does not depend on how the bytes arrived");
+    require(got.size() == expected.size(), "as many responses in pieces as whole");
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        require(got[i] == expected[i], "the same responses in pieces as whole");
+        checkValues(got[i].values);
+        checkValues(got[i].codeArgs);
+        got[i].message();
+    }
 }
 
 } // namespace
@@ -320,39 +360,13 @@ void pop3(QByteArrayView bytes)
 
 void imap(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
+    if (bytes.size() < 2)
         return;
-    // Bits 0..3: the largest piece, 1 to 4096 bytes; bit 7: bounds small
-    // enough for short inputs to reach.
-    const quint8 options = quint8(bytes.front());
-    const QByteArrayView wire = bytes.sliced(1);
-    const qint64 maxLiteral = options & 0x80 ? 1000 : ImapResponseReader::DefaultMaxLiteral;
-    const qint64 maxLine = options & 0x80 ? 300 : ImapResponseReader::DefaultMaxLine;
-    const qsizetype largest = qsizetype(1) << qMin(options & 0x0f, 12);
-
-    ImapResponseReader whole(maxLiteral, maxLine);
-    whole.feed(wire);
-    const QList<ImapResponse> expected = takeAll(whole);
-
-    ImapResponseReader pieces(maxLiteral, maxLine);
-    QList<ImapResponse> got;
-    quint32 state = options;
-    for (qsizetype at = 0; at < wire.size();) {
-        state = state * 1103515245u + 12345u;
-        const qsizetype size = qMin(wire.size() - at, 1 + qsizetype((state >> 16) % quint32(largest)));
-        pieces.feed(wire.sliced(at, size));
-        at += size;
-        got += takeAll(pieces);
-    }
-    require(pieces.failed() == whole.failed() && pieces.error() == whole.error(),
-            "a failure does not depend on how the bytes arrived");
-    require(got.size() == expected.size(), "as many responses in pieces as whole");
-    for (qsizetype i = 0; i < got.size(); ++i) {
-        require(got[i] == expected[i], "the same responses in pieces as whole");
-        checkValues(got[i].values);
-        checkValues(got[i].codeArgs);
-        got[i].message();
-    }
+    FuzzImapClient client(quint8(bytes[1]), bytes.sliced(2));
+    readResponses(quint8(bytes.front()), client.wire());
+    ensureApplication();
+    client.run();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void activity(QByteArrayView bytes)

@@ -18,6 +18,9 @@ struct Target
 };
 
 const QList<Target> &targets();
+// A broken promise of the code under test: aborts, so that the fuzzer keeps
+// the input.
+void require(bool holds, const char *what);
 // nullptr for an unknown name.
 Entry find(QByteArrayView name);
 
@@ -38,8 +41,10 @@ void body(QByteArrayView bytes);
 void cipher(QByteArrayView bytes);
 // A POP3 server's side of a session (FuzzPop3Socket.h).
 void pop3(QByteArrayView bytes);
-// An IMAP server's bytes through the response reader, fed in pieces whose
-// sizes byte 0 picks (bit 7: small bounds on lines and literals).
+// An IMAP server's side of a session (from byte 2 on, cut into pieces as for
+// POP3) through the response reader, fed in pieces whose sizes byte 0 picks
+// (bit 7: small bounds on lines and literals); then the IMAP client against
+// it with the options of byte 1 (FuzzImapClient.h).
 void imap(QByteArrayView bytes);
 // An activity log: read into records under two locales, then every tally
 // of the statistics over them, for all mailboxes and for one.

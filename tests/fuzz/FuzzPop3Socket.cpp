@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 FuzzPop3Feed::FuzzPop3Feed(QByteArrayView bytes)
 {
     static constexpr QByteArrayView Cut("\n~\n");
@@ -54,12 +56,21 @@ QByteArray FuzzPop3Socket::readLine(qint64 maxSize)
     return out;
 }
 
-void FuzzPop3Socket::write(const QByteArray &)
+void FuzzPop3Socket::write(const QByteArray &data)
 {
     if (m_aborted || !m_open || m_closed)
         return;
+    if (m_feed.onWrite)
+        m_feed.onWrite(data, m_tls);
     m_wrote = true;
-    later([this] { deliver(); });
+    // One piece answers all that the client writes in one go, even when it
+    // takes several writes.
+    if (std::exchange(m_answerPending, true))
+        return;
+    later([this] {
+        m_answerPending = false;
+        deliver();
+    });
 }
 
 void FuzzPop3Socket::deliver()
@@ -74,9 +85,20 @@ void FuzzPop3Socket::deliver()
     }
     m_inbound += m_feed.take();
     Q_EMIT readyRead();
-    // A client that read the piece and still waits gets the next one.
-    later([this] {
-        if (!m_wrote)
-            deliver();
+    checkWaiting(++m_delivered);
+}
+
+// A client that read the piece and still waits gets the next one; one that
+// wrote meanwhile got it already, and the pieces it brought are not this
+// check's to follow. While the client's side is busy elsewhere, it is not
+// waiting for the server yet.
+void FuzzPop3Socket::checkWaiting(quint64 piece)
+{
+    later([this, piece] {
+        if (m_wrote || piece != m_delivered)
+            return;
+        if (m_feed.busy > 0)
+            return checkWaiting(piece);
+        deliver();
     });
 }
