@@ -344,21 +344,12 @@ void ImapFlaggedRun::removeFromFolder(const QString &flaggedOnly, std::function<
 // untagged OKs.
 void ImapFlaggedRun::onCopyUid(const ImapResponse &r)
 {
-    if (r.codeArgs.size() < 3 || !r.codeArgs[0].isNumber() || r.codeArgs[0].number > 0xffffffffu)
+    const auto copy = ImapUidSet::copyUid(r, m_kept.size());
+    if (!copy)
         return;
-    const auto from = r.codeArgs[1].stringBytes();
-    const auto to = r.codeArgs[2].stringBytes();
-    const auto fromRanges = from ? ImapUidSet::ranges(*from) : std::nullopt;
-    const auto toRanges = to ? ImapUidSet::ranges(*to) : std::nullopt;
-    if (!fromRanges || !toRanges)
-        return;
-    const auto source = ImapUidSet::expand(*fromRanges, m_kept.size());
-    const auto target = ImapUidSet::expand(*toRanges, m_kept.size());
-    if (!source || !target || source->size() != target->size())
-        return;
-    m_copyValidity = quint32(r.codeArgs[0].number);
-    for (qsizetype k = 0; k < source->size(); ++k)
-        m_copyUids.insert(source->at(k), target->at(k));
+    m_copyValidity = copy->validity;
+    for (qsizetype k = 0; k < copy->source.size(); ++k)
+        m_copyUids.insert(copy->source.at(k), copy->target.at(k));
 }
 
 void ImapFlaggedRun::reportMoved()

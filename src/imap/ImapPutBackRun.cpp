@@ -232,20 +232,11 @@ void ImapPutBackRun::removeFromJunk(quint32 uid)
 // [COPYUID 38505 304 3956]: the UID the message got in the folder.
 void ImapPutBackRun::onCopyUid(const ImapResponse &r)
 {
-    if (r.codeArgs.size() < 3 || !r.codeArgs[0].isNumber() || r.codeArgs[0].number > 0xffffffffu)
+    const auto copy = ImapUidSet::copyUid(r, 1);
+    if (!copy || copy->source.size() != 1 || copy->source.first() != m_movedUid)
         return;
-    const auto from = r.codeArgs[1].stringBytes();
-    const auto to = r.codeArgs[2].stringBytes();
-    const auto fromRanges = from ? ImapUidSet::ranges(*from) : std::nullopt;
-    const auto toRanges = to ? ImapUidSet::ranges(*to) : std::nullopt;
-    if (!fromRanges || !toRanges)
-        return;
-    const auto source = ImapUidSet::expand(*fromRanges, 1);
-    const auto target = ImapUidSet::expand(*toRanges, 1);
-    if (!source || !target || source->size() != 1 || target->size() != 1 || source->first() != m_movedUid)
-        return;
-    m_copyValidity = quint32(r.codeArgs[0].number);
-    m_copyUid = target->first();
+    m_copyValidity = copy->validity;
+    m_copyUid = copy->target.first();
 }
 
 void ImapPutBackRun::movedBack()

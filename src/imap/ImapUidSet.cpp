@@ -1,5 +1,7 @@
 #include "ImapUidSet.h"
 
+#include "ImapResponse.h"
+
 #include <algorithm>
 
 namespace {
@@ -87,6 +89,23 @@ QList<quint32> highest(const QList<Range> &ranges, qsizetype limit)
     }
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+std::optional<CopyUid> copyUid(const ImapResponse &r, qsizetype limit)
+{
+    if (r.codeArgs.size() < 3 || !r.codeArgs[0].isNumber() || r.codeArgs[0].number > 0xffffffffu)
+        return std::nullopt;
+    const auto from = r.codeArgs[1].stringBytes();
+    const auto to = r.codeArgs[2].stringBytes();
+    const auto fromRanges = from ? ranges(*from) : std::nullopt;
+    const auto toRanges = to ? ranges(*to) : std::nullopt;
+    if (!fromRanges || !toRanges)
+        return std::nullopt;
+    auto source = expand(*fromRanges, limit);
+    auto target = expand(*toRanges, limit);
+    if (!source || !target || source->size() != target->size())
+        return std::nullopt;
+    return CopyUid{quint32(r.codeArgs[0].number), std::move(*source), std::move(*target)};
 }
 
 } // namespace ImapUidSet

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+struct ImapResponse;
+
 // UID sets as they travel: "1:3,7,9:12". The client writes them from sorted
 // UIDs; the server's sets (ESEARCH, COPYUID) are read without ever expanding
 // more numbers than the caller allows, so "1:4294967295" costs nothing.
@@ -23,5 +25,17 @@ std::optional<QList<Range>> ranges(QByteArrayView text);
 std::optional<QList<quint32>> expand(const QList<Range> &ranges, qsizetype limit);
 // The `limit` highest distinct UIDs of the ranges, ascending.
 QList<quint32> highest(const QList<Range> &ranges, qsizetype limit);
+
+// A COPYUID response code, "[COPYUID 38505 304,319:320 3956:3958]": the
+// destination's UIDVALIDITY and the UIDs the copies got there, pair by pair
+// with the ones they had. Nothing when the code is malformed, names more
+// than `limit` messages or pairs sets of different sizes.
+struct CopyUid
+{
+    quint32 validity = 0;
+    QList<quint32> source;
+    QList<quint32> target;
+};
+std::optional<CopyUid> copyUid(const ImapResponse &r, qsizetype limit);
 
 } // namespace ImapUidSet
