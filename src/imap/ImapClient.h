@@ -112,6 +112,7 @@ private:
     friend class ImapFlaggedRun;
     friend class ImapFolders;
     friend class ImapPutBackRun;
+    friend class ImapIdler;
 
     std::optional<QString> settingsProblem();
     QString folderName() const;

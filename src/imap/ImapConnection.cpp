@@ -113,6 +113,12 @@ void ImapConnection::send(ImapRequest request)
         pump();
 }
 
+void ImapConnection::answer(const QByteArray &line)
+{
+    if (!m_dead)
+        m_socket->write(line + "\r\n");
+}
+
 void ImapConnection::abort()
 {
     if (m_dead)
@@ -251,6 +257,9 @@ void ImapConnection::onContinuation(const ImapResponse &response)
         return;
     if (!line)
         return fail(Pop3Outcome::SocketError, unexpected(QStringLiteral("a \"+\" nobody waited for")));
+    // Nothing now: the command answers later (IDLE).
+    if (line->isEmpty())
+        return;
     m_socket->write(*line + "\r\n");
 }
 

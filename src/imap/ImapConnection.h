@@ -37,6 +37,8 @@ public:
     // limit set below.
     ImapRequest request(QByteArrayView name);
     void send(ImapRequest request);
+    // A line for the command waiting after its "+" (IDLE's DONE).
+    void answer(const QByteArray &line);
 
     // LITERAL+ (any size) or LITERAL- (4096) lets literals go without a "+".
     void setNonSynchronizingLimit(qint64 bytes) { m_nonSyncLimit = bytes; }

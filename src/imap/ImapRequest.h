@@ -26,7 +26,8 @@ struct ImapRequest
     bool logout = false;
     std::function<void()> onSend;
     // A "+" to a command with no literal left to send: the line to answer
-    // with (without line end), or nothing, which ends the session.
+    // with (without line end), or nothing, which ends the session. An empty
+    // line writes nothing: the command answers later (ImapConnection::answer).
     std::function<std::optional<QByteArray>(const ImapResponse &)> onContinuation;
     // The tagged completion: OK, NO or BAD.
     std::function<void(const ImapResponse &)> onDone;
