@@ -39,8 +39,15 @@ void MailboxController::btDeleteClick()
         endDeleteCommand(true);
         return;
     }
-    if (!automaticMode() && o.ask &&
-        !m_p.messages.confirm(QStringLiteral("Really delete %1 messages from server?").arg(m_marked))) {
+    // The rows' account, whatever the current mailbox became since: it also
+    // says whether the messages are deleted or moved.
+    if (m_listed)
+        m_p.pop3.useAccount(*m_listed);
+    const QString folder = m_p.pop3.movedTo();
+    const QString question = folder.isEmpty()
+                                 ? QStringLiteral("Really delete %1 messages from server?").arg(m_marked)
+                                 : QStringLiteral("Really move %1 messages to %2?").arg(m_marked).arg(folder);
+    if (!automaticMode() && o.ask && !m_p.messages.confirm(question)) {
         endDeleteCommand(true);
         return;
     }
@@ -48,9 +55,6 @@ void MailboxController::btDeleteClick()
         endDeleteCommand(false);
         return;
     }
-    // The rows' account, whatever the current mailbox became since.
-    if (m_listed)
-        m_p.pop3.useAccount(*m_listed);
     m_deletedRows = rows;
     for (int i : std::as_const(rows))
         m_p.pop3.FlagDelete(i);

@@ -173,6 +173,7 @@ private Q_SLOTS:
         f.messages.setNextAnswer(true);
         QTest::keyClick(f.main(), Qt::Key_D);
         QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 2 messages moved to Junk"));
+        QCOMPARE(f.messages.texts(Messages::Kind::Confirmation), QStringList{"Really move 2 messages to Junk?"});
         QCOMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
         QCOMPARE(server.messages(QStringLiteral("Junk")).size(), 2);
         QCOMPARE(list.count(), 2);
