@@ -18,6 +18,7 @@ void DeletionCopies::start(int mailbox)
 {
     m_mailbox = mailbox;
     m_keptIds.clear();
+    m_keptItems.clear();
     m_notKept.clear();
     m_quitSent = false;
     if (m_p.kept && m_p.options.values().keepDeletedDays > 0)
@@ -34,6 +35,7 @@ void DeletionCopies::keep(const QList<Pop3Copy> &copies, const Pop3KeptDone &don
     QStringList problems(copies.size());
     QList<KeptCopy> batch;
     QList<qsizetype> from; // where each of the batch came from
+    QList<int> rows;       // and its row
     for (qsizetype k = 0; k < copies.size(); ++k) {
         const int i = copies[k].item;
         if (i < 0 || i >= m_p.list.count()) {
@@ -51,17 +53,21 @@ void DeletionCopies::keep(const QList<Pop3Copy> &copies, const Pop3KeptDone &don
         entry.realName = row.realName;
         entry.date = row.dateText;
         entry.subject = row.subject;
+        entry.origin = m_p.pop3.keptOrigin(i);
         batch.append({entry, copies[k].message});
         from << k;
+        rows << i;
     }
-    m_writer->keep(batch, [this, problems, from, done](const QList<KeptCopy> &kept,
-                                                       const QStringList &keptProblems) mutable {
+    m_writer->keep(batch, [this, problems, from, rows, done](const QList<KeptCopy> &kept,
+                                                             const QStringList &keptProblems) mutable {
         for (qsizetype b = 0; b < kept.size(); ++b) {
             const bool safe = b < keptProblems.size() && keptProblems[b].isEmpty();
             problems[from[b]] =
                 safe ? QString() : keptProblems.value(b, QStringLiteral("the copy was not made"));
-            if (safe)
+            if (safe) {
                 m_keptIds << kept[b].entry.id;
+                m_keptItems.insert(kept[b].entry.id, rows[b]);
+            }
         }
         done(problems);
     });
@@ -84,6 +90,7 @@ void DeletionCopies::runFailed()
     if (m_p.kept && !m_quitSent && !m_keptIds.isEmpty())
         m_p.kept->remove(m_keptIds);
     m_keptIds.clear();
+    m_keptItems.clear();
     m_notKept.clear();
     purge();
 }
@@ -92,9 +99,28 @@ void DeletionCopies::runCommitted()
 {
     m_p.pop3.setKeeper({});
     settle();
+    recordOrigins();
     m_keptIds.clear();
+    m_keptItems.clear();
     reportNotKept();
     purge();
+}
+
+// A message moved to Junk is found there again by the UID the move was
+// answered with, which is known only now.
+void DeletionCopies::recordOrigins()
+{
+    if (!m_p.kept)
+        return;
+    QHash<qint64, KeptOrigin> origins;
+    for (auto it = m_keptItems.cbegin(); it != m_keptItems.cend(); ++it)
+        if (const auto origin = m_p.pop3.keptOrigin(it.value()))
+            origins.insert(it.key(), *origin);
+    if (const QString error = m_p.kept->setOrigins(origins); !error.isEmpty())
+        m_p.log.writeError(QStringLiteral("Where the moved messages went was not recorded with their copies "
+                                          "(%1); putting them back finds them by their Message-ID")
+                               .arg(error),
+                           m_p.pop3.user(), m_p.pop3.server());
 }
 
 void DeletionCopies::reportNotKept()

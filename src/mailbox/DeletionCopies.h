@@ -3,6 +3,7 @@
 #include "pop3/Pop3Keeper.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -54,6 +55,7 @@ public:
 private:
     void keep(const QList<Pop3Copy> &copies, const Pop3KeptDone &done);
     void settle();
+    void recordOrigins();
     void reportNotKept();
     void purge();
 
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<KeptMailWriter> m_writer; // the copies are written off this thread
     int m_mailbox = 0;
     QList<qint64> m_keptIds;
+    QHash<qint64, int> m_keptItems; // id of a copy: its row
+
     QList<QPair<int, QString>> m_notKept; // row, reason
     bool m_quitSent = false;
 };

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "ClientPort.h"
+#include "ImapMoves.h"
 
 #include "imap/ImapClient.h"
 
 // Puts the IMAP client behind the workflows' port: deleting is moving to the
 // account's Junk folder (or deleting for good, by the user's choice), and
-// unattended runs leave what the user has read.
+// unattended runs leave what the user has read and what came back into the
+// folder after Vexilo took it out.
 class ImapAdapter : public ClientPort<ImapClient>
 {
 public:
-    using ClientPort::ClientPort;
+    // `dataFolder` keeps the Message-IDs of the moved mail; empty: none.
+    explicit ImapAdapter(ImapClient &client, const QString &dataFolder = {}, QObject *parent = nullptr)
+        : ClientPort(client, parent), m_moves(client, dataFolder)
+    {}
 
     void setProtocolDetails(const MailboxAccount &account) override
     {
@@ -31,5 +36,19 @@ public:
     }
     std::optional<int> newSinceLastCheck() const override { return m_client.newCount(); }
     QString deletionNote() const override { return m_client.moveNote(); }
-    bool takenUnattended(int i) const override { return !m_client.message(i).seen(); }
+    bool takenUnattended(int i) const override { return !m_client.message(i).seen() && !m_moves.cameBack(i); }
+    std::optional<KeptOrigin> keptOrigin(int i) const override { return m_moves.origin(i); }
+    void FetchHeaders() override
+    {
+        m_moves.forget();
+        ClientPort::FetchHeaders();
+    }
+    void ProcessFlagged() override
+    {
+        m_moves.forget();
+        ClientPort::ProcessFlagged();
+    }
+
+private:
+    ImapMoves m_moves;
 };

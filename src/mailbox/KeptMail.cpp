@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -42,12 +43,60 @@ qint64 idOfFileName(const QString &name)
     return digits.toLongLong();
 }
 
+QString dateText(const QDateTime &date)
+{
+    return date.toOffsetFromUtc(date.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// An IMAP message's origin; a POP3 line carries none of these names, so
+// the index of a POP3 user reads and writes as it always did.
+void addOrigin(QJsonObject &o, const KeptOrigin &origin)
+{
+    QJsonArray flags;
+    for (const QByteArray &flag : origin.flags)
+        flags.append(QString::fromUtf8(flag));
+    o.insert(QStringLiteral("folder"), origin.folder);
+    o.insert(QStringLiteral("junk"), origin.junk);
+    o.insert(QStringLiteral("junkUidValidity"), qint64(origin.junkUidValidity));
+    o.insert(QStringLiteral("junkUid"), qint64(origin.junkUid));
+    o.insert(QStringLiteral("flags"), flags);
+    o.insert(QStringLiteral("internalDate"),
+             origin.internalDate.isValid() ? dateText(origin.internalDate) : QString());
+    o.insert(QStringLiteral("messageId"), QString::fromUtf8(origin.messageId));
+}
+
+std::optional<KeptOrigin> readOrigin(const QJsonObject &o)
+{
+    const QString folder = o.value(QStringLiteral("folder")).toString();
+    if (folder.isEmpty())
+        return std::nullopt;
+    KeptOrigin origin;
+    origin.folder = folder;
+    origin.junk = o.value(QStringLiteral("junk")).toString();
+    // A UID is 32 bits; anything else names no message.
+    const auto uid = [&o](const QString &name) -> quint32 {
+        const qint64 v = o.value(name).toInteger();
+        return v > 0 && v <= 0xffffffffLL ? quint32(v) : 0;
+    };
+    origin.junkUidValidity = uid(QStringLiteral("junkUidValidity"));
+    origin.junkUid = uid(QStringLiteral("junkUid"));
+    if (origin.junkUidValidity == 0 || origin.junkUid == 0)
+        origin.junkUidValidity = origin.junkUid = 0;
+    const QJsonArray flags = o.value(QStringLiteral("flags")).toArray();
+    for (const QJsonValue &flag : flags)
+        if (const QString text = flag.toString(); !text.isEmpty())
+            origin.flags << text.toUtf8();
+    origin.internalDate =
+        QDateTime::fromString(o.value(QStringLiteral("internalDate")).toString(), Qt::ISODate);
+    origin.messageId = o.value(QStringLiteral("messageId")).toString().toUtf8();
+    return origin;
+}
+
 QByteArray toLine(const KeptMessage &m)
 {
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("id"), QString::number(m.id)},
-        {QStringLiteral("deleted"),
-         m.deleted.toOffsetFromUtc(m.deleted.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("deleted"), dateText(m.deleted)},
         {QStringLiteral("mailbox"), m.mailbox},
         {QStringLiteral("server"), m.server},
         {QStringLiteral("user"), m.user},
@@ -58,6 +107,8 @@ QByteArray toLine(const KeptMessage &m)
         {QStringLiteral("date"), m.date},
         {QStringLiteral("subject"), m.subject},
     };
+    if (m.origin)
+        addOrigin(o, *m.origin);
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -85,6 +136,7 @@ std::optional<KeptMessage> fromLine(const QByteArray &line)
     m.realName = o.value(QStringLiteral("realName")).toString();
     m.date = o.value(QStringLiteral("date")).toString();
     m.subject = o.value(QStringLiteral("subject")).toString();
+    m.origin = readOrigin(o);
     return m;
 }
 
@@ -396,6 +448,28 @@ QString KeptMail::removeWhere(const std::function<bool(const KeptMessage &)> &dr
 QString KeptMail::remove(const QList<qint64> &ids, int *removed)
 {
     return removeWhere([&ids](const KeptMessage &m) { return ids.contains(m.id); }, removed);
+}
+
+QString KeptMail::setOrigins(const QHash<qint64, KeptOrigin> &origins)
+{
+    if (origins.isEmpty() || !QFileInfo(m_folder).isDir())
+        return {};
+    FolderLock lock(m_folder);
+    if (!lock.locked())
+        return lock.error();
+    QList<KeptMessage> all = load();
+    bool changed = false;
+    for (KeptMessage &m : all) {
+        if (const auto found = origins.constFind(m.id); found != origins.constEnd()) {
+            m.origin = *found;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return {};
+    if (const QString error = rewrite(all); !error.isEmpty())
+        return QStringLiteral("the index of kept mail cannot be written: %1").arg(error);
+    return {};
 }
 
 QString KeptMail::purgeOlderThan(int days, int *removed)

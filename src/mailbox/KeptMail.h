@@ -1,7 +1,10 @@
 #pragma once
 
+#include "KeptOrigin.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +26,11 @@ struct KeptMessage
     QString realName;
     QString date; // the date text as listed
     QString subject;
+    // Set for a message that left an IMAP folder; nothing for POP3.
+    std::optional<KeptOrigin> origin;
+
+    // Only a message that left an IMAP folder has somewhere to go back to.
+    bool canPutBack() const { return origin.has_value() && !origin->folder.isEmpty(); }
 };
 
 // A message to keep and its entry in the index.
@@ -75,6 +83,10 @@ public:
     // Each returns an empty text on success, else what went wrong; *removed
     // counts the messages removed.
     QString remove(const QList<qint64> &ids, int *removed = nullptr);
+    // Records where the messages went once their move was answered: the
+    // origin of each id given, replacing what was kept with it. Ids no
+    // longer kept are passed over.
+    QString setOrigins(const QHash<qint64, KeptOrigin> &origins);
     // Kept mail deleted more than `days` days ago (0: all of it up to now).
     QString purgeOlderThan(int days, int *removed = nullptr);
     QString purgeAll(int *removed = nullptr);

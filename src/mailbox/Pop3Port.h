@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptOrigin.h"
 #include "mail/HeaderBlock.h"
 #include "pop3/Pop3Keeper.h"
 #include "settings/MailboxAccounts.h"
@@ -78,6 +79,10 @@ public:
     // Whether an unattended run may take item i away: mail the user has read
     // is left for the user's own decision where the server says so.
     virtual bool takenUnattended(int) const { return true; }
+    // Where item i was and went, for its kept copy, when it can be put back
+    // there (an IMAP folder); nothing for POP3. After the deletion it holds
+    // what the server answered of the move.
+    virtual std::optional<KeptOrigin> keptOrigin(int) const { return std::nullopt; }
 
     virtual void FlagDelete(int i) = 0;
     virtual void FlagRetrieve(int i) = 0;

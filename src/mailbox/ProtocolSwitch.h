@@ -32,6 +32,7 @@ public:
     QString movedTo() const override { return m_active->movedTo(); }
     QString deletionNote() const override { return m_active->deletionNote(); }
     bool takenUnattended(int i) const override { return m_active->takenUnattended(i); }
+    std::optional<KeptOrigin> keptOrigin(int i) const override { return m_active->keptOrigin(i); }
     void FlagDelete(int i) override { m_active->FlagDelete(i); }
     void FlagRetrieve(int i) override { m_active->FlagRetrieve(i); }
     void ProcessFlagged() override { m_active->ProcessFlagged(); }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <csignal>
 #include <memory>
@@ -337,6 +338,77 @@ private Q_SLOTS:
         QCOMPARE(problems, QStringList(40));
         QCOMPARE(s.subjects().size(), 40);
         QCOMPARE(*s.kept.read(batch[39].entry.id), mail("note 39"));
+    }
+
+    void imapOriginIsKeptAndPop3LinesStayAsTheyWere()
+    {
+        Store s;
+        // A POP3 copy kept before IMAP accounts existed: its line as it was
+        // written then.
+        QCOMPARE(s.keep("by pop3"), 1);
+        QFile index(s.indexPath());
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        const QByteArray pop3Line = index.readAll();
+        index.close();
+        QVERIFY(!pop3Line.contains("folder"));
+
+        KeptMessage imap = entry(QStringLiteral("by imap"));
+        KeptOrigin origin;
+        origin.folder = QStringLiteral("INBOX/\u00c4rger");
+        origin.junk = QStringLiteral("Junk");
+        origin.flags = {"\\Seen", "$Label1"};
+        origin.internalDate = QDateTime(QDate(2026, 5, 3), QTime(8, 9, 10), QTimeZone(7200));
+        origin.messageId = "<a@example.org>";
+        imap.origin = origin;
+        QCOMPARE(s.kept.keep(imap, mail("by imap")), QString());
+
+        // The move's answer, told once the message is in Junk, replaces the
+        // guess kept with the copy; the POP3 line is written as it was.
+        origin.junkUidValidity = 1700000000;
+        origin.junkUid = 4294967295u;
+        QCOMPARE(s.kept.setOrigins({{imap.id, origin}, {99, origin}}), QString());
+        const QList<KeptMessage> all = s.kept.list();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).origin, std::optional<KeptOrigin>(origin));
+        QCOMPARE(all.at(0).origin->internalDate.offsetFromUtc(), 7200);
+        QVERIFY(all.at(0).canPutBack());
+        QCOMPARE(all.at(1).origin, std::nullopt);
+        QVERIFY(!all.at(1).canPutBack());
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QVERIFY(index.readAll().startsWith(pop3Line));
+    }
+
+    void damagedOriginNamesNoMessageInJunk_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::newRow("UID past 32 bits") << QByteArray(R"("junkUidValidity":7,"junkUid":4294967296)");
+        QTest::newRow("negative UID") << QByteArray(R"("junkUidValidity":7,"junkUid":-5)");
+        QTest::newRow("UID as text") << QByteArray(R"("junkUidValidity":7,"junkUid":"5")");
+        QTest::newRow("UID without UIDVALIDITY") << QByteArray(R"("junkUid":5)");
+    }
+    void damagedOriginNamesNoMessageInJunk()
+    {
+        QFETCH(QByteArray, fields);
+        Store s;
+        QCOMPARE(s.keep("by imap"), 1);
+        QFile index(s.indexPath());
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QByteArray line = index.readAll().trimmed();
+        index.close();
+        line.chop(1);
+        line += R"(,"folder":"INBOX","junk":"Junk","messageId":"<a@example.org>",)" + fields + "}\n";
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(line);
+        index.close();
+
+        const QList<KeptMessage> all = s.kept.list();
+        QCOMPARE(s.kept.problem(), QString());
+        QCOMPARE(all.size(), 1);
+        QVERIFY(all.first().canPutBack());
+        // Found by its Message-ID instead.
+        QCOMPARE(all.first().origin->junkUid, 0u);
+        QCOMPARE(all.first().origin->junkUidValidity, 0u);
+        QCOMPARE(all.first().origin->messageId, QByteArray("<a@example.org>"));
     }
 
     // ---- the deletion run ----
