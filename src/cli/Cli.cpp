@@ -64,7 +64,9 @@ const QList<Command> &commands()
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return StatsCommand::run(folder, args, out, err);
          }},
-        {"deleted", "deleted [--mailbox N | --export ID FILE | --purge [--older-than DAYS]]",
+        {"deleted",
+         "deleted [--mailbox N] [--restorable] | --export ID FILE | --restore ID | "
+         "--purge [--older-than DAYS]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return DeletedCommand::run(folder, args, out, err);
          }},

@@ -2,8 +2,14 @@
 
 #include "Cli.h"
 #include "core/DataFolder.h"
+#include "learn/Learner.h"
 #include "mailbox/KeptMail.h"
+#include "mailbox/PutBackFlow.h"
+#include "settings/GeneralOptions.h"
+#include "settings/MailboxAccounts.h"
+#include "settings/SettingsStore.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
 
@@ -16,9 +22,9 @@ int wrongUsage(QTextStream &err, const QString &problem)
     return Cli::wrongUsage(err, QStringLiteral("deleted"), problem);
 }
 
-int list(KeptMail &kept, int mailbox, QTextStream &out, QTextStream &err)
+int list(KeptMail &kept, int mailbox, bool restorableOnly, QTextStream &out, QTextStream &err)
 {
-    const QList<KeptMessage> all = kept.list();
+    const QList<KeptMessage> all = restorableOnly ? PutBackFlow::restorable(kept.list()) : kept.list();
     for (const KeptMessage &m : all) {
         if (mailbox && m.mailbox != mailbox)
             continue;
@@ -69,6 +75,45 @@ int exportMessage(KeptMail &kept, const QString &id, const QString &target, QTex
     return 0;
 }
 
+int restore(const DataFolder &folder, KeptMail &kept, const QString &id, QTextStream &out, QTextStream &err)
+{
+    bool ok = false;
+    const qint64 number = id.toLongLong(&ok);
+    if (!ok || number <= 0) {
+        err << "No kept message " << id << '\n';
+        return 1;
+    }
+    SettingsStore store(folder.settingsFile());
+    GeneralOptions options;
+    options.setDataFolder(folder.path());
+    options.ReadGeneralSettings(store);
+    MailboxAccounts accounts;
+    accounts.readServerSettings(store, options);
+    Learner learner(folder.path());
+    PutBackFlow flow({kept, store, accounts, &learner, folder.path()});
+    PutBackFlow::Result result;
+    QEventLoop loop;
+    QObject::connect(&flow, &PutBackFlow::finished, &loop, [&](const PutBackFlow::Result &r) {
+        result = r;
+        loop.quit();
+    });
+    flow.start(number);
+    loop.exec();
+    if (!result.ok) {
+        err << result.text;
+        // A POP3 message can still be read: its exact bytes are kept.
+        if (result.text.contains(QLatin1String("Export it")))
+            err << " (vexilo-cli deleted --export " << number << " FILE)";
+        err << '\n';
+        return 1;
+    }
+    out << result.text << '\n';
+    out.flush();
+    if (!result.note.isEmpty())
+        err << result.note << '\n';
+    return 0;
+}
+
 } // namespace
 
 int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -76,8 +121,8 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     int mailbox = 0;
     bool purge = false;
     int olderThan = -1;
-    QString exportId, exportFile;
-    bool exporting = false;
+    QString exportId, exportFile, restoreId;
+    bool exporting = false, restoring = false, restorable = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         if (arg == u"--mailbox") {
@@ -91,6 +136,13 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
             exporting = true;
             exportId = arguments.at(++i);
             exportFile = arguments.at(++i);
+        } else if (arg == u"--restore") {
+            if (i + 1 >= arguments.size())
+                return wrongUsage(err, QStringLiteral("--restore needs an ID"));
+            restoring = true;
+            restoreId = arguments.at(++i);
+        } else if (arg == u"--restorable") {
+            restorable = true;
         } else if (arg == u"--purge") {
             purge = true;
         } else if (arg == u"--older-than") {
@@ -104,10 +156,18 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     }
     if (int(exporting) + int(purge) + int(mailbox != 0) > 1)
         return wrongUsage(err, QStringLiteral("--mailbox, --export and --purge exclude each other"));
+    // Putting a message back is a step of its own; the list of what can be
+    // put back is a list, of one mailbox or of all.
+    if (restoring && (exporting || purge || mailbox != 0 || restorable || olderThan >= 0))
+        return wrongUsage(err, QStringLiteral("--restore goes with no other option"));
+    if (restorable && (exporting || purge || olderThan >= 0))
+        return wrongUsage(err, QStringLiteral("--restorable goes with --mailbox only"));
     if (olderThan >= 0 && !purge)
         return wrongUsage(err, QStringLiteral("--older-than goes with --purge"));
 
     KeptMail kept(folder.path());
+    if (restoring)
+        return restore(folder, kept, restoreId, out, err);
     if (exporting)
         return exportMessage(kept, exportId, exportFile, out, err);
     if (purge) {
@@ -118,7 +178,7 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
         }
         return 0;
     }
-    return list(kept, mailbox, out, err);
+    return list(kept, mailbox, restorable, out, err);
 }
 
 } // namespace DeletedCommand

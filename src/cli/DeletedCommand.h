@@ -6,7 +6,7 @@
 class DataFolder;
 
 // "deleted": lists, exports and purges the deleted messages kept in the data
-// folder.
+// folder, and puts one that left an IMAP folder back there.
 namespace DeletedCommand {
 
 int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out, QTextStream &err);
