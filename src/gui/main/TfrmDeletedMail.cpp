@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "mail/MessageBody.h"
 #include "mailbox/MessageViewUi.h"
+#include "mailbox/PutBackFlow.h"
 #include "settings/UserEnvironment.h"
 
 #include <QDesktopServices>
@@ -110,8 +111,11 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
                                .arg(m_p.keepDays)
                          : QStringLiteral("Keeping is switched off in the General settings; these were "
                                           "kept before.");
-    lblHelp = new QLabel(QStringLiteral("These messages were deleted on the server. ") + kept +
-                             QStringLiteral(" POP3 cannot put a message back on the server: to read one in "
+    lblHelp = new QLabel(QStringLiteral("These messages were deleted on the server or moved to its Junk "
+                                        "folder. ") +
+                             kept +
+                             QStringLiteral(" A message from an IMAP mailbox can be put back where it was. "
+                                            "POP3 cannot put a message back on the server: to read one in "
                                             "your e-mail program, open it there or save it as a file and "
                                             "import that."),
                          this);
@@ -156,13 +160,15 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
     btSaveAs = button(QStringLiteral("btSaveAs"), QStringLiteral("&Save as..."));
     btOpen = button(QStringLiteral("btOpen"), QStringLiteral("&Open in e-mail program"));
     btAccept = button(QStringLiteral("btAccept"), QStringLiteral("&Always accept this sender"));
+    btPutBack = button(QStringLiteral("btPutBack"), QStringLiteral("&Put back"));
+    btPutBack->setVisible(m_p.putBack != nullptr);
     btDeleteForGood = button(QStringLiteral("btDeleteForGood"), QStringLiteral("&Delete for good"));
     btClose = button(QStringLiteral("btClose"), QStringLiteral("Close"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btDeleteForGood})
+    for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btPutBack, btDeleteForGood})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btClose);
@@ -186,7 +192,11 @@ TfrmDeletedMail::TfrmDeletedMail(const Parts &parts, QWidget *parent) : QDialog(
     connect(btSaveAs, &QPushButton::clicked, this, &TfrmDeletedMail::btSaveAsClick);
     connect(btOpen, &QPushButton::clicked, this, &TfrmDeletedMail::btOpenClick);
     connect(btAccept, &QPushButton::clicked, this, &TfrmDeletedMail::btAcceptClick);
+    connect(btPutBack, &QPushButton::clicked, this, &TfrmDeletedMail::btPutBackClick);
     connect(btDeleteForGood, &QPushButton::clicked, this, &TfrmDeletedMail::btDeleteForGoodClick);
+    if (m_p.putBack)
+        connect(m_p.putBack, &PutBackFlow::finished, this,
+                [this](const PutBackFlow::Result &r) { putBackFinished(r.ok, r.text, r.note, r.sender); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
     reload();
 }
@@ -256,9 +266,16 @@ std::optional<QByteArray> TfrmDeletedMail::selectedBytes(KeptMessage *message)
 
 void TfrmDeletedMail::updateButtons()
 {
-    const bool any = selectedId() != 0;
-    for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btDeleteForGood})
+    const bool any = selectedId() != 0 && !m_puttingBack;
+    for (QPushButton *b : {btView, btSaveAs, btOpen, btAccept, btPutBack, btDeleteForGood})
         b->setEnabled(any);
+    // A POP3 row's button stays to say why it cannot be put back.
+    const auto m = selected();
+    btPutBack->setToolTip(!m || m->canPutBack() ? QStringLiteral("Put the message back into the IMAP folder "
+                                                                 "it was taken out of")
+                                                : PutBackFlow::whyNot(*m));
+    if (m_puttingBack)
+        return;
     // The count is of the rows shown; the space is what all the kept mail
     // takes.
     const int shown = m_filter->rowCount();
@@ -333,20 +350,69 @@ void TfrmDeletedMail::btOpenClick()
 
 void TfrmDeletedMail::btAcceptClick()
 {
-    const auto m = selected();
-    if (!m)
-        return;
+    if (const auto m = selected())
+        acceptSender(m->sender);
+}
+
+bool TfrmDeletedMail::acceptSender(const QString &sender)
+{
     // As the message list's "always accept" command does: one white-list row
     // for the sender, saved at once.
-    if (RuleMaker::AddtoExceptions(m_p.settings.gridExcept(), {m->sender}) == 0) {
+    if (RuleMaker::AddtoExceptions(m_p.settings.gridExcept(), {sender}) == 0) {
         m_p.messages.information(QStringLiteral("This message has no sender address to accept."));
-        return;
+        return false;
     }
     if (const QString error = m_p.settings.Savesettings(); !error.isEmpty()) {
         m_p.messages.error(error);
+        return false;
+    }
+    lblStatus->setText(QStringLiteral("Mail from %1 will always be accepted").arg(sender));
+    return true;
+}
+
+void TfrmDeletedMail::btPutBackClick()
+{
+    const auto m = selected();
+    if (!m || !m_p.putBack || m_puttingBack)
+        return;
+    // POP3 has nowhere to put it back; the copy can still be saved.
+    if (const QString why = PutBackFlow::whyNot(*m); !why.isEmpty()) {
+        if (m_p.messages.confirm(why + QStringLiteral("\n\nSave it as a file now?")))
+            btSaveAsClick();
         return;
     }
-    lblStatus->setText(QStringLiteral("Mail from %1 will always be accepted").arg(m->sender));
+    m_puttingBack = true;
+    updateButtons();
+    lblStatus->setText(QStringLiteral("Putting \"%1\" back into %2 ...").arg(m->subject, m->origin->folder));
+    m_p.putBack->start(m->id);
+}
+
+void TfrmDeletedMail::putBackFinished(bool ok, const QString &text, const QString &note,
+                                      const QString &sender)
+{
+    m_puttingBack = false;
+    if (!ok) {
+        lblStatus->clear();
+        updateButtons();
+        m_p.messages.error(text);
+        return;
+    }
+    // Its kept copy is gone: the row goes with it.
+    const int row = lvDeleted->currentIndex().row();
+    lvDeleted->clearSelection();
+    showKept();
+    if (m_filter->rowCount() > 0)
+        lvDeleted->setCurrentIndex(m_filter->index(qMin(row, m_filter->rowCount() - 1), 0));
+    updateButtons();
+    lblStatus->setText(text);
+    if (!note.isEmpty())
+        m_p.messages.warning(note);
+    if (!sender.isEmpty() &&
+        m_p.messages.confirm(
+            QStringLiteral(
+                "%1.\n\nAdd %2 to the white list, so that mail from this sender is always accepted?")
+                .arg(text, sender)))
+        acceptSender(sender);
 }
 
 void TfrmDeletedMail::btDeleteForGoodClick()

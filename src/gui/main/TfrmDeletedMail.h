@@ -10,6 +10,7 @@
 
 class Messages;
 class MessageViewUi;
+class PutBackFlow;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,8 +43,8 @@ private:
 // "Deleted e-mail": the messages kept when they were deleted on the server,
 // newest first, searchable by sender and subject. The selected one can be
 // read (its From, To, Date and Subject above its text), saved as a file,
-// opened in the e-mail program, its sender accepted from now on, or deleted
-// for good.
+// opened in the e-mail program, its sender accepted from now on, put back
+// into the IMAP folder it left, or deleted for good.
 class TfrmDeletedMail : public QDialog
 {
     Q_OBJECT
@@ -61,6 +62,9 @@ public:
         // when it names none, nothing when it cannot say. Tests replace it;
         // empty: UserEnvironment::defaultHandler.
         std::function<std::optional<QString>()> messageHandler = {};
+        // Puts a message that left an IMAP folder back there; none: the
+        // window cannot.
+        PutBackFlow *putBack = nullptr;
     };
 
     static const QString NoMailProgramText;
@@ -83,6 +87,7 @@ public:
     QPushButton *btSaveAs;
     QPushButton *btOpen;
     QPushButton *btAccept;
+    QPushButton *btPutBack;
     QPushButton *btDeleteForGood;
     QPushButton *btClose;
     QLabel *lblStatus;
@@ -92,12 +97,15 @@ public Q_SLOTS:
     void btSaveAsClick();
     void btOpenClick();
     void btAcceptClick();
+    void btPutBackClick();
     void btDeleteForGoodClick();
 
 private:
     std::optional<KeptMessage> selected() const;
     std::optional<QByteArray> selectedBytes(KeptMessage *message);
     void updateButtons();
+    bool acceptSender(const QString &sender);
+    void putBackFinished(bool ok, const QString &text, const QString &note, const QString &sender);
 
     Parts m_p;
     KeptMailModel *m_model;
@@ -105,4 +113,5 @@ private:
     // buttons follow every selection and keystroke of the search.
     QString m_spaceText;
     QSortFilterProxyModel *m_filter;
+    bool m_puttingBack = false;
 };

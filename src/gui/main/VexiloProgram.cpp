@@ -17,6 +17,7 @@
 #include "learn/Learner.h"
 #include "mailbox/GeneralSettingsFlow.h"
 #include "mailbox/KeptMail.h"
+#include "mailbox/PutBackFlow.h"
 
 #include <QDir>
 
@@ -127,8 +128,10 @@ void VexiloProgram::showDeletedMail()
 {
     const bool wasRunning = m_main->pauseCheckTrigger();
     ViewHeaderUi view(m_main);
+    PutBackFlow putBack({*m_kept, m_store, m_accounts, m_learner.get(), m_folder.path()});
     TfrmDeletedMail window(
-        {*m_kept, *m_spamSettings, m_messages, view, m_options.values().keepDeletedDays, {}}, m_main);
+        {*m_kept, *m_spamSettings, m_messages, view, m_options.values().keepDeletedDays, {}, {}, &putBack},
+        m_main);
     m_help->installF1(&window);
     window.exec();
     m_main->restoreCheckTrigger(wasRunning);
