@@ -102,7 +102,7 @@ int restore(const DataFolder &folder, KeptMail &kept, const QString &id, QTextSt
     if (!result.ok) {
         err << result.text;
         // A POP3 message can still be read: its exact bytes are kept.
-        if (result.text.contains(QLatin1String("Export it")))
+        if (result.exportInstead)
             err << " (vexilo-cli deleted --export " << number << " FILE)";
         err << '\n';
         return 1;

@@ -25,11 +25,10 @@ QString PutBackFlow::whyNot(const KeptMessage &m)
     // came from.
     if (m.server.isEmpty())
         return QStringLiteral("Message %1 cannot be put back: where it came from was lost with its entry in "
-                              "the index of kept mail. Export it to read it in your e-mail program.")
+                              "the index of kept mail; export it instead")
             .arg(m.id);
     return QStringLiteral("Message %1 cannot be put back: it was deleted from a POP3 mailbox, and POP3 has "
-                          "no folders to put a message back into. Export it to read it in your e-mail "
-                          "program.")
+                          "no folders to put a message back into; export it instead")
         .arg(m.id);
 }
 
@@ -68,8 +67,10 @@ void PutBackFlow::start(qint64 id)
     if (id <= 0 || found == all.end())
         return fail(QStringLiteral("No kept message %1").arg(id));
     m_message = *found;
-    if (const QString why = whyNot(m_message); !why.isEmpty())
-        return fail(why);
+    if (const QString why = whyNot(m_message); !why.isEmpty()) {
+        Result refused{false, why, {}, {}, PutBackWay::None, true};
+        return end(refused);
+    }
     QString error;
     const auto bytes = m_p.kept.read(id, &error);
     if (!bytes)

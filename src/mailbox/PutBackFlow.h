@@ -49,6 +49,9 @@ public:
         QString sender;
         QString note;
         PutBackWay way = PutBackWay::None;
+        // Not put back because it never can be (a POP3 message): its copy
+        // can be exported instead.
+        bool exportInstead = false;
     };
 
     explicit PutBackFlow(const Parts &parts, QObject *parent = nullptr);

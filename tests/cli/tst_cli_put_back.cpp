@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "DovecotServer.h"
+#include "core/FileLock.h"
 #include "mailbox/KeptMail.h"
 #include "pop3/Pop3HeaderCache.h"
 
@@ -206,25 +207,42 @@ private Q_SLOTS:
     void restoreExitCodes_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        // What happens first: an account command, or "lock" for another
+        // program screening mailbox 1.
+        QTest::addColumn<QStringList>("before");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("POP3 row") << QStringList{"--restore", "POP3"} << 1
-                                  << "POP3 has no folders to put a message back into";
-        QTest::newRow("unknown id") << QStringList{"--restore", "999"} << 1 << "No kept message 999\n";
-        QTest::newRow("not a number") << QStringList{"--restore", "x"} << 1 << "No kept message x\n";
-        QTest::newRow("no id") << QStringList{"--restore"} << 2 << "--restore needs an ID";
-        QTest::newRow("with --mailbox") << QStringList{"--restore", "IMAP", "--mailbox", "1"} << 2
+        QTest::newRow("POP3 row") << QStringList{"--restore", "POP3"} << QStringList() << 1
+                                  << "POP3 has no folders to put a message back into; export it instead "
+                                     "(vexilo-cli deleted --export POP3ID FILE)\n";
+        // Never into another account's mailbox.
+        QTest::newRow("mailbox now another user's")
+            << QStringList{"--restore", "IMAP"} << QStringList{"account", "1", "--user", "carl"} << 1
+            << "mailbox 1 is no longer the IMAP account bob on";
+        QTest::newRow("mailbox now POP3")
+            << QStringList{"--restore", "IMAP"} << QStringList{"account", "1", "--pop3"} << 1
+            << "mailbox 1 is no longer the IMAP account bob on";
+        QTest::newRow("mailbox being checked")
+            << QStringList{"--restore", "IMAP"} << QStringList{"lock"} << 1
+            << "Mailbox 1 is being checked by another Vexilo; try again in a moment\n";
+        const QStringList none;
+        QTest::newRow("unknown id") << QStringList{"--restore", "999"} << none << 1
+                                    << "No kept message 999\n";
+        QTest::newRow("not a number") << QStringList{"--restore", "x"} << none << 1 << "No kept message x\n";
+        QTest::newRow("no id") << QStringList{"--restore"} << none << 2 << "--restore needs an ID";
+        QTest::newRow("with --mailbox") << QStringList{"--restore", "IMAP", "--mailbox", "1"} << none << 2
                                         << "--restore goes with no other option";
-        QTest::newRow("with --purge")
-            << QStringList{"--purge", "--restore", "IMAP"} << 2 << "--restore goes with no other option";
-        QTest::newRow("with --restorable")
-            << QStringList{"--restorable", "--restore", "IMAP"} << 2 << "--restore goes with no other option";
+        QTest::newRow("with --purge") << QStringList{"--purge", "--restore", "IMAP"} << none << 2
+                                      << "--restore goes with no other option";
+        QTest::newRow("with --restorable") << QStringList{"--restorable", "--restore", "IMAP"} << none << 2
+                                           << "--restore goes with no other option";
         QTest::newRow("--restorable with --export") << QStringList{"--restorable", "--export", "IMAP", "-"}
-                                                    << 2 << "--restorable goes with --mailbox";
+                                                    << none << 2 << "--restorable goes with --mailbox";
     }
     void restoreExitCodes()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QStringList, before);
         QFETCH(int, status);
         QFETCH(QString, error);
         const qint64 imap = deleteMarked(QStringLiteral("There were 1 messages moved to Junk\n"));
@@ -249,6 +267,12 @@ private Q_SLOTS:
 
         for (QString &arg : arguments)
             arg = arg == u"POP3" ? pop3Id : arg == u"IMAP" ? QString::number(imap) : arg;
+        error.replace(QLatin1String("POP3ID"), pop3Id);
+        std::unique_ptr<FileLock> lock;
+        if (before == QStringList{"lock"})
+            lock = std::make_unique<FileLock>(FileLock::mailboxLock(m_home->path(), 1), FileLock::Mode::Try);
+        else if (!before.isEmpty())
+            QCOMPARE(cli(before).status, 0);
         const CliResult r = cli(QStringList{"deleted"} + arguments);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));

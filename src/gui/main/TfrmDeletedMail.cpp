@@ -273,7 +273,7 @@ void TfrmDeletedMail::updateButtons()
     const auto m = selected();
     btPutBack->setToolTip(!m || m->canPutBack() ? QStringLiteral("Put the message back into the IMAP folder "
                                                                  "it was taken out of")
-                                                : PutBackFlow::whyNot(*m));
+                                                : PutBackFlow::whyNot(*m) + u'.');
     if (m_puttingBack)
         return;
     // The count is of the rows shown; the space is what all the kept mail
@@ -377,7 +377,7 @@ void TfrmDeletedMail::btPutBackClick()
         return;
     // POP3 has nowhere to put it back; the copy can still be saved.
     if (const QString why = PutBackFlow::whyNot(*m); !why.isEmpty()) {
-        if (m_p.messages.confirm(why + QStringLiteral("\n\nSave it as a file now?")))
+        if (m_p.messages.confirm(why + QStringLiteral(".\n\nSave it as a file now?")))
             btSaveAsClick();
         return;
     }
