@@ -116,6 +116,11 @@ private:
 
     std::optional<QString> settingsProblem();
     QString folderName() const;
+    // Whether the operation's first commands may travel behind a one-line
+    // login, before its answer: only a listing's, and only when the search
+    // is bounded by days, since the capabilities the login may add (ESEARCH
+    // among them) are not known yet.
+    bool pipelinesBehindLogin() const { return m_op == Operation::FetchHeaders && ScreenDays > 0; }
     void ensureSession(std::function<void()> next);
 
     // Commands and what the server says between them.

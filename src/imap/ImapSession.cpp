@@ -23,6 +23,7 @@ void ImapSession::start()
     c.m_loginTls = false;
     m_preauth = false;
     m_capsAsked = false;
+    m_wentOn = false;
     Q_EMIT c.OnOpen();
     if (!c.m_running)
         return;
@@ -134,7 +135,8 @@ void ImapSession::authenticatePlain()
     auth.command.atom("PLAIN");
     if (inline_)
         auth.command.atom(response);
-    auth.exclusive = true;
+    const bool goOn = inline_ && c.pipelinesBehindLogin();
+    auth.exclusive = !goOn;
     auth.onSend = [this, &c] { m_capsVersionAtLogin = c.m_capsVersion; };
     // The credentials go once; a server that asks again is answered with
     // "*", which ends the exchange.
@@ -146,6 +148,8 @@ void ImapSession::authenticatePlain()
     };
     auth.onDone = [this](const ImapResponse &r) { loggedIn(r, "AUTHENTICATE"); };
     c.send(std::move(auth));
+    if (goOn)
+        goOnBehindLogin();
 }
 
 void ImapSession::login()
@@ -156,6 +160,17 @@ void ImapSession::login()
     login.onSend = [this, &c] { m_capsVersionAtLogin = c.m_capsVersion; };
     login.onDone = [this](const ImapResponse &r) { loggedIn(r, "LOGIN"); };
     c.send(std::move(login));
+    if (c.pipelinesBehindLogin())
+        goOnBehindLogin();
+}
+
+// A round trip saved: the listing's first commands go right behind the
+// login. Should the login be refused, its answer ends the run before theirs
+// (which a server that did not log us in refuses) are read.
+void ImapSession::goOnBehindLogin()
+{
+    m_wentOn = true;
+    m_client.m_afterLogin();
 }
 
 void ImapSession::loggedIn(const ImapResponse &r, const char *command)
@@ -168,5 +183,6 @@ void ImapSession::loggedIn(const ImapResponse &r, const char *command)
         c.setCapabilities(r.codeArgs);
     c.m_capsAfterLogin = c.m_capsVersion != m_capsVersionAtLogin;
     c.m_loggedIn = true;
-    c.m_afterLogin();
+    if (!std::exchange(m_wentOn, false))
+        c.m_afterLogin();
 }

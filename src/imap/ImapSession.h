@@ -29,9 +29,11 @@ private:
     void authenticatePlain();
     void login();
     void loggedIn(const ImapResponse &r, const char *command);
+    void goOnBehindLogin();
 
     ImapClient &m_client;
     bool m_preauth = false;
     bool m_capsAsked = false;
+    bool m_wentOn = false; // the commands after the login were sent before its answer
     int m_capsVersionAtLogin = 0;
 };

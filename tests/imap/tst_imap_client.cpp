@@ -20,7 +20,7 @@ class TestImapClient : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void listingTakesThreeRoundTripsAndOpensTheFolderReadOnly()
+    void listingTakesTwoRoundTripsAndOpensTheFolderReadOnly()
     {
         Run r;
         r.server.addSession(login() + examineAndSearch({3, 7}, 12, 42) +
@@ -33,8 +33,9 @@ private Q_SLOTS:
         QCOMPARE(r.server.problem(), QString());
         QCOMPARE(r.events,
                  QStringList({"open", "updating", "next 0", "next 1", "closing", "closed", "info"}));
-        // AUTHENTICATE; EXAMINE with the search; the FETCH with the LOGOUT.
-        QCOMPARE(r.server.turns(), 3);
+        // AUTHENTICATE with EXAMINE and the search behind it; the FETCH
+        // with the LOGOUT.
+        QCOMPARE(r.server.turns(), 2);
         QVERIFY(r.server.lastTls);
         QCOMPARE(r.server.lastPort, quint16(993));
         QVERIFY(r.client.loggedInOverTls());
@@ -110,6 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("requireTls");
         QTest::addColumn<Script>("script");
         QTest::addColumn<Pop3Outcome>("outcome");
+        QTest::addColumn<int>("days");
         const auto negative = [](const char *text) {
             return Pop3Outcome::failure(Pop3Outcome::NegativeReply, text);
         };
@@ -120,8 +122,19 @@ private Q_SLOTS:
             << "mail.example.com" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] hi"),
                       F::C("AUTHENTICATE PLAIN " + PlainResponse),
+                      F::C("EXAMINE \"INBOX\""),
+                      F::C(searchSince()),
+                      F::S("$ NO [AUTHENTICATIONFAILED] Authentication failed."),
+                      F::quiet()}
+            << negative("The server refused AUTHENTICATE: Authentication failed.") << 30;
+        // A whole-folder listing waits for the login: its search's form
+        // depends on what the login tells.
+        QTest::newRow("NO to AUTHENTICATE, nothing behind it")
+            << "mail.example.com" << false
+            << Script{F::S("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] hi"),
+                      F::C("AUTHENTICATE PLAIN " + PlainResponse),
                       F::S("$ NO [AUTHENTICATIONFAILED] Authentication failed."), F::quiet()}
-            << negative("The server refused AUTHENTICATE: Authentication failed.");
+            << negative("The server refused AUTHENTICATE: Authentication failed.") << 0;
         QTest::newRow("asked again after the answer")
             << "mail.example.com" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] hi"),
@@ -130,34 +143,35 @@ private Q_SLOTS:
                       F::D("*"),
                       F::S("$ BAD Authentication canceled"),
                       F::quiet()}
-            << negative("The server refused AUTHENTICATE: Authentication canceled");
+            << negative("The server refused AUTHENTICATE: Authentication canceled") << 0;
         QTest::newRow("BYE for a greeting")
             << "mail.example.com" << false << Script{F::S("* BYE Too many connections"), F::quiet()}
-            << negative("The server refused the connection: Too many connections");
+            << negative("The server refused the connection: Too many connections") << 30;
         QTest::newRow("LOGINDISABLED in the clear without STARTTLS")
             << "mail.example.com:143" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED] hi"), F::quiet()}
             << error("TLS: the server takes no password without TLS and offers no STARTTLS; the password was "
-                     "not sent");
+                     "not sent")
+            << 30;
         QTest::newRow("LOGINDISABLED without PLAIN over TLS")
             << "mail.example.com" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED AUTH=GSSAPI] hi"), F::quiet()}
-            << error("The server offers no way to log in that this program knows");
+            << error("The server offers no way to log in that this program knows") << 30;
         QTest::newRow("STARTTLS stripped, TLS required")
             << "mail.example.com:143" << true
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] hi"), F::quiet()}
-            << error(TlsMissingText);
+            << error(TlsMissingText) << 30;
         QTest::newRow("STARTTLS refused")
             << "mail.example.com:143" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 STARTTLS AUTH=PLAIN] hi"), F::C("STARTTLS"),
                       F::S("$ BAD Not now"), F::quiet()}
-            << error("TLS: the server refused STARTTLS: Not now");
+            << error("TLS: the server refused STARTTLS: Not now") << 30;
         QTest::newRow("more in the clear after STARTTLS")
             << "mail.example.com:143" << false
             << Script{F::S("* OK [CAPABILITY IMAP4rev1 STARTTLS] hi"), F::C("STARTTLS"),
                       F::S("$ OK Begin TLS negotiation now"),
                       F::S("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] injected"), F::quiet()}
-            << error("TLS: the server sent more in the clear after STARTTLS");
+            << error("TLS: the server sent more in the clear after STARTTLS") << 30;
     }
     void loginRefusedSendsNoPassword()
     {
@@ -165,9 +179,11 @@ private Q_SLOTS:
         QFETCH(bool, requireTls);
         QFETCH(Script, script);
         QFETCH(Pop3Outcome, outcome);
+        QFETCH(int, days);
         Run r;
         r.client.Server = server;
         r.client.RequireTls = requireTls;
+        r.client.ScreenDays = days;
         r.server.addSession(script);
         QCOMPARE(r.fetch(), outcome);
         QCOMPARE(r.server.problem(), QString());
@@ -218,9 +234,14 @@ private Q_SLOTS:
             << 30 << LoggedInCaps << searchSince(30) << QByteArray("* SEARCH 9 4 9") << QByteArray("4,9");
         QTest::newRow("the whole folder") << 0 << LoggedInCaps << QByteArray("UID SEARCH UNDELETED")
                                           << QByteArray("* SEARCH 4") << QByteArray("4");
-        QTest::newRow("ESEARCH") << 7 << LoggedInCaps + " ESEARCH"
-                                 << "UID SEARCH RETURN (ALL) SINCE " + since(7) + " UNDELETED"
+        QTest::newRow("ESEARCH") << 0 << LoggedInCaps + " ESEARCH"
+                                 << QByteArray("UID SEARCH RETURN (ALL) UNDELETED")
                                  << QByteArray("* ESEARCH (TAG \"A3\") UID ALL 4,7:9") << QByteArray("4,7:9");
+        // Behind the login its capabilities are not known yet: a search
+        // bounded by days does without ESEARCH.
+        QTest::newRow("ESEARCH told by the login, 7 days")
+            << 7 << LoggedInCaps + " ESEARCH" << searchSince(7) << QByteArray("* SEARCH 4 7 8 9")
+            << QByteArray("4,7:9");
     }
     void searchForms()
     {
