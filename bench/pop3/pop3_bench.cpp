@@ -4,6 +4,7 @@
 // direction, in front of a real Dovecot. Prints times and ratios of one run:
 //   pop3_bench [--messages N] [--delay MS] [--skip-serial]
 #include "BareFetch.h"
+#include "BenchMail.h"
 #include "DelayProxy.h"
 #include "DovecotServer.h"
 #include "pop3/TmsRemotePOP.h"
@@ -16,37 +17,9 @@
 
 #include <cstdio>
 
+using namespace BenchMail;
+
 namespace {
-
-QList<QByteArray> ordinaryMail(int count)
-{
-    QList<QByteArray> out;
-    QByteArray body;
-    for (int k = 0; k < 40; ++k)
-        body += "Ordinary body text of a message, about seventy characters on a line.\n";
-    for (int n = 1; n <= count; ++n) {
-        const QByteArray id = QByteArray::number(n);
-        out << "Return-Path: <sender" + id +
-                   "@example.com>\n"
-                   "Received: from mx.example.com (mx.example.com [192.0.2.1])\n\tby mail.example.net with "
-                   "ESMTPS id " +
-                   id +
-                   "\n\tfor <bob@example.net>; Mon, 1 Jun 2026 10:00:00 +0000\n"
-                   "From: Sender " +
-                   id + " <sender" + id +
-                   "@example.com>\nTo: Bob <bob@example.net>\nSubject: Ordinary message " + id +
-                   "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + id +
-                   "@example.com>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n\n" + body;
-    }
-    return out;
-}
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // TOP commands Dovecot served, from its logout lines.
 int topsServed(const DovecotServer &server)
@@ -192,12 +165,8 @@ int main(int argc, char **argv)
             return 1;
         wait(300);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     const double firstTime = pipedTimes.front();
-    const double pipedTime = median({pipedTimes.begin() + 1, pipedTimes.end()});
+    const double pipedTime = median(std::vector<double>(pipedTimes.begin() + 1, pipedTimes.end()));
     const double bareTime = median(bareTimes);
     const double countingTime = median(countingTimes);
 

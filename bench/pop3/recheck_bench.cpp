@@ -9,6 +9,7 @@
 // A "new process" here is a new client with a new cache object over the same
 // folder: nothing in memory, not even the server's capabilities, exactly as
 // `vexilo-cli check` starts.
+#include "BenchMail.h"
 #include "DelayProxy.h"
 #include "DovecotServer.h"
 #include "pop3/TmsRemotePOP.h"
@@ -24,33 +25,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace BenchMail;
+
 namespace {
-
-QList<QByteArray> ordinaryMail(int count)
-{
-    QList<QByteArray> out;
-    QByteArray body;
-    for (int k = 0; k < 40; ++k)
-        body += "Ordinary body text of a message, about seventy characters on a line.\n";
-    for (int n = 1; n <= count; ++n) {
-        const QByteArray id = QByteArray::number(n);
-        out << "Return-Path: <sender" + id +
-                   "@example.com>\nReceived: from mx.example.com (mx.example.com [192.0.2.1])\n\tby "
-                   "mail.example.net with ESMTPS id " +
-                   id + "\n\tfor <bob@example.net>; Mon, 1 Jun 2026 10:00:00 +0000\nFrom: Sender " + id +
-                   " <sender" + id + "@example.com>\nTo: Bob <bob@example.net>\nSubject: Ordinary message " +
-                   id + "\nDate: Mon, 1 Jun 2026 10:00:00 +0000\nMessage-ID: <" + id +
-                   "@example.com>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n\n" + body;
-    }
-    return out;
-}
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Check
 {
@@ -93,12 +70,6 @@ Check check(const DovecotServer &server, quint16 port, const QString &folder, bo
     wait(300); // Dovecot writes its logout line a moment after QUIT
     c.tops = server.topsServed() - before;
     return c;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
