@@ -1,7 +1,6 @@
 #include "PutBackFlow.h"
 
 #include "MovedMail.h"
-#include "core/FileLock.h"
 #include "imap/ImapClient.h"
 #include "learn/Learner.h"
 #include "mail/HeaderBlock.h"
@@ -49,7 +48,6 @@ void PutBackFlow::fail(const QString &text)
 void PutBackFlow::end(const Result &result)
 {
     m_running = false;
-    m_lock.reset();
     // Never from within start(): the caller sees the end from the loop.
     QTimer::singleShot(0, this, [this, result] { Q_EMIT finished(result); });
 }
@@ -91,15 +89,9 @@ void PutBackFlow::start(qint64 id)
                 .arg(id)
                 .arg(n)
                 .arg(m_message.user, m_message.server));
-    // A check of the mailbox must not list the folder while the message
-    // comes back into it.
-    if (!m_p.dataFolder.isEmpty()) {
-        auto lock = std::make_unique<FileLock>(FileLock::mailboxLock(m_p.dataFolder, n), FileLock::Mode::Try);
-        if (!lock->isLocked())
-            return fail(QStringLiteral("Mailbox %1 is being checked by another Vexilo; try again in a moment")
-                            .arg(n));
-        m_lock = std::move(lock);
-    }
+    // No screening lock: a watcher may hold it for days. The message's
+    // Message-ID went on the moved-mail record when it left, so a run that
+    // lists it while it comes back leaves it where it is.
     if (!account.password.isEmpty() ||
         AccountPasswords::place(m_p.store, n) != AccountPasswords::Place::Keyring)
         return run(account.password);

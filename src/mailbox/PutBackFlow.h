@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class FileLock;
 class ImapClient;
 class Learner;
 class MailboxAccounts;
@@ -79,7 +78,6 @@ private:
     Parts m_p;
     std::unique_ptr<ImapClient> m_client;
     std::unique_ptr<PasswordKeyring> m_ownKeyring;
-    std::unique_ptr<FileLock> m_lock;
     KeptMessage m_message;
     QByteArray m_bytes;
     bool m_running = false;

@@ -204,11 +204,26 @@ private Q_SLOTS:
         QVERIFY(!find(*m_server, QStringLiteral("Junk"), Marked));
     }
 
+    // A watcher holds its mailboxes' screening locks for as long as it runs:
+    // putting a message back must not wait for it, and the watcher leaves
+    // the message where it comes back to.
+    void putBackGoesOnWhileAnotherProgramScreensTheMailbox()
+    {
+        const qint64 id = deleteMarked(QStringLiteral("There were 1 messages moved to Junk\n"));
+        QVERIFY(id > 0);
+        FileLock lock(FileLock::mailboxLock(m_home->path(), 1), FileLock::Mode::Try);
+        QVERIFY(lock.isLocked());
+        const CliResult r = cli({"deleted", "--restore", QString::number(id)});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Message %1 was put back into INBOX").arg(id)),
+                 qPrintable(r.out));
+        QVERIFY(find(*m_server, QStringLiteral("INBOX"), Marked));
+    }
+
     void restoreExitCodes_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        // What happens first: an account command, or "lock" for another
-        // program screening mailbox 1.
+        // What happens first: an account command.
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
@@ -222,9 +237,6 @@ private Q_SLOTS:
         QTest::newRow("mailbox now POP3")
             << QStringList{"--restore", "IMAP"} << QStringList{"account", "1", "--pop3"} << 1
             << "mailbox 1 is no longer the IMAP account bob on";
-        QTest::newRow("mailbox being checked")
-            << QStringList{"--restore", "IMAP"} << QStringList{"lock"} << 1
-            << "Mailbox 1 is being checked by another Vexilo; try again in a moment\n";
         const QStringList none;
         QTest::newRow("unknown id") << QStringList{"--restore", "999"} << none << 1
                                     << "No kept message 999\n";
@@ -268,10 +280,7 @@ private Q_SLOTS:
         for (QString &arg : arguments)
             arg = arg == u"POP3" ? pop3Id : arg == u"IMAP" ? QString::number(imap) : arg;
         error.replace(QLatin1String("POP3ID"), pop3Id);
-        std::unique_ptr<FileLock> lock;
-        if (before == QStringList{"lock"})
-            lock = std::make_unique<FileLock>(FileLock::mailboxLock(m_home->path(), 1), FileLock::Mode::Try);
-        else if (!before.isEmpty())
+        if (!before.isEmpty())
             QCOMPARE(cli(before).status, 0);
         const CliResult r = cli(QStringList{"deleted"} + arguments);
         QCOMPARE(r.status, status);
