@@ -36,7 +36,14 @@ public:
     }
     std::optional<int> newSinceLastCheck() const override { return m_client.newCount(); }
     QString deletionNote() const override { return m_client.moveNote(); }
-    bool takenUnattended(int i) const override { return !m_client.message(i).seen() && !m_moves.cameBack(i); }
+    QString leftForUser(int i) const override
+    {
+        if (m_client.message(i).seen())
+            return QStringLiteral("You have read it: only your own Delete moves it.");
+        if (m_moves.cameBack(i))
+            return QStringLiteral("It came back after it was moved out: only your own Delete moves it.");
+        return {};
+    }
     std::optional<KeptOrigin> keptOrigin(int i) const override { return m_moves.origin(i); }
     void FetchHeaders() override
     {

@@ -199,8 +199,12 @@ void MessageViews::Why1Click(const QList<int> &selectedRows)
         return;
     }
     m_explaining = true;
-    m_p.marking.explain(row, [this](const QStringList &lines) {
+    // A marked message an unattended run leaves says so under its reasons.
+    const QString left = MessageList::isMarked(m_p.list.mark(row)) ? m_p.pop3.leftForUser(row) : QString();
+    m_p.marking.explain(row, [this, left](QStringList lines) {
         m_explaining = false;
+        if (!left.isEmpty())
+            lines << left;
         m_p.view.showMessageView(MessageViewUi::Mode::Reasons, lines);
         resume();
         Q_EMIT whyFinished();

@@ -76,9 +76,11 @@ public:
     // empty when nothing.
     virtual QString movedTo() const { return {}; }
     virtual QString deletionNote() const { return {}; }
-    // Whether an unattended run may take item i away: mail the user has read
-    // is left for the user's own decision where the server says so.
-    virtual bool takenUnattended(int) const { return true; }
+    // Why an unattended run leaves marked item i for the user's own Delete
+    // (mail the user has read, where the server says so, or mail that came
+    // back after it was taken out); empty when it may take it away.
+    virtual QString leftForUser(int) const { return {}; }
+    bool takenUnattended(int i) const { return leftForUser(i).isEmpty(); }
     // Where item i was and went, for its kept copy, when it can be put back
     // there (an IMAP folder); nothing for POP3. After the deletion it holds
     // what the server answered of the move.

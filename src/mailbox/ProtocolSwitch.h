@@ -31,7 +31,7 @@ public:
     void setKeeper(Keeper keeper) override;
     QString movedTo() const override { return m_active->movedTo(); }
     QString deletionNote() const override { return m_active->deletionNote(); }
-    bool takenUnattended(int i) const override { return m_active->takenUnattended(i); }
+    QString leftForUser(int i) const override { return m_active->leftForUser(i); }
     std::optional<KeptOrigin> keptOrigin(int i) const override { return m_active->keptOrigin(i); }
     void FlagDelete(int i) override { m_active->FlagDelete(i); }
     void FlagRetrieve(int i) override { m_active->FlagRetrieve(i); }

@@ -93,7 +93,12 @@ public:
     void setProtocolDetails(const MailboxAccount &account) override { details << account; }
     QString movedTo() const override { return junk; }
     QString deletionNote() const override { return note; }
-    bool takenUnattended(int i) const override { return !readSubjects.contains(m_items.at(i).subject); }
+    QString leftForUser(int i) const override
+    {
+        return i < m_items.size() && readSubjects.contains(m_items.at(i).subject)
+                   ? QStringLiteral("You have read it.")
+                   : QString();
+    }
 
     void FlagDelete(int i) override { flaggedDelete.insert(i); }
     void FlagRetrieve(int) override {}

@@ -35,8 +35,10 @@ class RetrievingPop3 : public FakePop3
 public:
     QHash<int, QByteArray> wholeMessages;
     QList<int> retrieved;
+    QHash<int, QString> left; // why an unattended run leaves row i
 
     void FlagRetrieve(int i) override { m_flagged << i; }
+    QString leftForUser(int i) const override { return left.value(i); }
     void ProcessFlagged() override
     {
         ++processCount;
@@ -310,6 +312,20 @@ private Q_SLOTS:
         QCOMPARE(r.view.shown[0].lines, QStringList{QStringLiteral("row 1 mark 0")});
         QCOMPARE(r.list.mark(1), 0);
         QVERIFY(r.ui.timerRunning);
+    }
+
+    // Marked mail that unattended runs leave says why under its reasons;
+    // unmarked mail has nothing to be left from.
+    void whySaysWhyUnattendedRunsLeaveAMarkedMessage()
+    {
+        Rig r;
+        r.list.setMark(1, 0);
+        r.pop3.left = {{1, QStringLiteral("You have read it.")}, {2, QStringLiteral("You have read it.")}};
+        r.views.Why1Click({1});
+        r.views.Why1Click({2});
+        QCOMPARE(r.view.shown.size(), 2);
+        QCOMPARE(r.view.shown[0].lines, (QStringList{"row 1 mark 0", "You have read it."}));
+        QCOMPARE(r.view.shown[1].lines.size(), 1);
     }
 
     void commandsWaitWhileACheckRuns()
