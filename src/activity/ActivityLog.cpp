@@ -92,6 +92,12 @@ void ActivityLog::writeError(const QString &error, const QString &user, const QS
         QStringLiteral("ERROR %1 FOR %2 ON %3 AT %4").arg(field(error), field(user), field(server), stamp()));
 }
 
+void ActivityLog::writeNote(const QString &note, const QString &user, const QString &server)
+{
+    writeOneLineRecord(
+        QStringLiteral("NOTE %1 FOR %2 ON %3 AT %4").arg(field(note), field(user), field(server), stamp()));
+}
+
 void ActivityLog::writeModeChange(bool automaticEnabled)
 {
     writeOneLineRecord(

@@ -45,6 +45,9 @@ public:
 
     void writeMailCheck(int count, const QString &user, const QString &server);
     void writeError(const QString &error, const QString &user, const QString &server);
+    // A one-line record of something that went right again ("NOTE ... FOR
+    // user ON server AT stamp"); the statistics skip it as they skip errors.
+    void writeNote(const QString &note, const QString &user, const QString &server);
     void writeModeChange(bool automaticEnabled);
     // Five lines per message; the caller opens the log around a run.
     void writeDeletion(const Deletion &d, const QString &server, const QString &user);

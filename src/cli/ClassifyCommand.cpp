@@ -43,23 +43,28 @@ qint64 listedSize(const QByteArray &message)
     return size;
 }
 
-void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out)
+void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out, int from,
+               int firstNumber)
 {
+    from = qMax(0, from);
     QList<QStringList> explanations(list.count());
     if (explain) {
         QEventLoop loop;
         QObject::connect(&classifier, &Classifier::idle, &loop, &QEventLoop::quit);
-        for (int i = 0; i < list.count(); ++i)
+        for (int i = from; i < list.count(); ++i)
             classifier.Why1Click(i,
                                  [&explanations, i](const QStringList &lines) { explanations[i] = lines; });
         if (classifier.isBusy())
             loop.exec();
     }
-    for (int i = 0; i < list.count(); ++i) {
+    for (int i = from; i < list.count(); ++i) {
         const MessageRow &row = list.row(i);
-        const QStringList fields = {QString::number(i + 1),    QString::number(row.mark),
-                                    QString::number(row.size), Cli::field(row.sender),
-                                    Cli::field(row.realName),  Cli::field(row.dateText),
+        const QStringList fields = {QString::number(i - from + firstNumber),
+                                    QString::number(row.mark),
+                                    QString::number(row.size),
+                                    Cli::field(row.sender),
+                                    Cli::field(row.realName),
+                                    Cli::field(row.dateText),
                                     Cli::field(row.subject)};
         out << fields.join(u'\t') << '\n';
         for (const QString &line : std::as_const(explanations[i]))

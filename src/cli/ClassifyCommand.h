@@ -18,8 +18,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
 
 // Writes the list, one tab-separated line per message (number, mark, size,
 // sender, real name, date, subject), each followed by its explanation lines
-// when asked; waits for the classifier's answers.
-void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out);
+// when asked; waits for the classifier's answers. From row `from` on, numbered
+// on from firstNumber, for the rows a list gained since it was written.
+void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out, int from = 0,
+               int firstNumber = 1);
 
 // Tells of a failed learned-score store (damaged or locked): the marks were
 // given without the score.

@@ -7,6 +7,7 @@
 #include "DeletedCommand.h"
 #include "LearnCommand.h"
 #include "StatsCommand.h"
+#include "WatchCommand.h"
 #include "core/DataFolder.h"
 #include "core/InstanceGuard.h"
 
@@ -59,6 +60,10 @@ const QList<Command> &commands()
         {"check", "check [--mailbox N | --all] [--explain] [--delete]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
              return CheckCommand::run(folder, args, out, err);
+         }},
+        {"watch", "watch [--mailbox N | --all] [--explain] [--delete]",
+         [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {
+             return WatchCommand::run(folder, args, out, err);
          }},
         {"stats", "stats [--log FILE] [--mailbox NAME] [--between FIRST LAST]",
          [](const DataFolder &folder, const QStringList &args, QTextStream &out, QTextStream &err) {

@@ -88,6 +88,18 @@ QString details(const QString &command)
                         "                 number and a tab, and a failed mailbox does not stop the others\n"
                         "  --explain      follow each message with the reasons for its mark\n"
                         "  --delete       then delete the marked messages and list the mailbox again\n")},
+        {QStringLiteral("watch"),
+         QStringLiteral("Lists a mailbox as check does, then watches its IMAP folder (IDLE) and prints one\n"
+                        "line per message as it arrives, numbered on from the listing. Runs until stopped\n"
+                        "(SIGINT or SIGTERM, exit 0); exits 1 when no mailbox could be watched (POP3\n"
+                        "mailboxes and servers without IDLE cannot be).\n"
+                        "\n"
+                        "  --mailbox N    the mailbox to watch (default: the preferred one)\n"
+                        "  --all          every ticked mailbox; each line begins with the mailbox number\n"
+                        "                 and a tab; POP3 mailboxes are passed by with a note\n"
+                        "  --explain      follow each message with the reasons for its mark\n"
+                        "  --delete       move the marked messages to Junk as check --delete does, at the\n"
+                        "                 start and as they arrive\n")},
         {QStringLiteral("stats"),
          QStringLiteral("Writes the statistics of the activity log as tab-separated lines: the days, the\n"
                         "times of day, the senders, the domains and the shares of each kind of mark.\n"

@@ -39,12 +39,13 @@ void ImapIdler::useAccountOf(const ImapClient &other)
     m_client.RequireTls = other.RequireTls || other.loggedInOverTls();
 }
 
-void ImapIdler::start(quint32 uidValidity, quint32 lastUid)
+void ImapIdler::start(quint32 uidValidity, quint32 lastUid, bool fromNext)
 {
     if (m_state != State::Off)
         return;
     m_validity = uidValidity;
     m_last = lastUid;
+    m_fromNext = fromNext;
     m_everWatched = m_dropped = m_stopping = m_noIdle = false;
     m_wait = m_firstWait;
     connectNow();
@@ -103,7 +104,7 @@ void ImapIdler::onExamined(quint32 validity)
 {
     // A folder rebuilt since the UIDs were seen numbers its messages afresh:
     // what it holds now is taken as seen, and only later mail as new.
-    if (m_validity != 0 && validity != 0 && validity != m_validity)
+    if ((m_validity != 0 && validity != 0 && validity != m_validity) || std::exchange(m_fromNext, false))
         m_last = m_uidNext > 0 ? m_uidNext - 1 : 0;
     if (validity != 0)
         m_validity = validity;
@@ -111,7 +112,7 @@ void ImapIdler::onExamined(quint32 validity)
     m_wait = m_firstWait;
     if (!std::exchange(m_everWatched, true))
         Q_EMIT watching();
-    else if (std::exchange(m_dropped, false))
+    if (std::exchange(m_dropped, false))
         Q_EMIT restored();
     // What arrived while nobody was idling comes first.
     fetchNew();
@@ -247,7 +248,10 @@ void ImapIdler::onFinished(MailClientBase::Operation, const Pop3Outcome &outcome
         Q_EMIT stopped();
         return;
     }
-    if (m_noIdle || !m_everWatched) {
+    // A server that refuses the session will refuse it again; a network
+    // that failed may come back.
+    const bool refused = outcome.kind == Pop3Outcome::NegativeReply && !m_everWatched;
+    if (m_noIdle || refused) {
         m_state = State::Off;
         Q_EMIT unavailable(m_noIdle ? NoIdleText : outcome.text);
         return;

@@ -41,9 +41,12 @@ public:
     void useAccountOf(const ImapClient &other);
 
     // Starts watching for messages above lastUid under uidValidity (0: take
-    // the folder's). Ends with unavailable() when the first connection
-    // cannot watch (no IDLE, refused login), else runs until stop().
-    void start(quint32 uidValidity, quint32 lastUid);
+    // the folder's); fromNext: above what the folder holds when it is first
+    // opened (its UIDNEXT), for a caller that saw none of its UIDs. Ends with
+    // unavailable() when the server will not let the first session watch (no
+    // IDLE, a refused login or folder); else runs until stop(), a failed
+    // connection tried again as a dropped one is.
+    void start(quint32 uidValidity, quint32 lastUid, bool fromNext = false);
     // Leaves the IDLE and logs out; stopped() once the session is over.
     void stop();
 
@@ -103,6 +106,7 @@ private:
     bool m_dropped = false;
     bool m_stopping = false;
     bool m_noIdle = false;
+    bool m_fromNext = false;
     // The IDLE in flight: whether the server's "+" came, DONE went, and
     // whether new messages wait to be fetched once it ends.
     bool m_idleAccepted = false;

@@ -1,10 +1,9 @@
 #include "DovecotServer.h"
+#include "DroppingProxy.h"
 #include "FakeImapServer.h"
 #include "imap/ImapIdler.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -27,46 +26,6 @@ QStringList subjects(const QList<ImapArrival> &arrivals)
                 out << QString::fromUtf8(line.mid(9));
     return out;
 }
-
-// Forwards each client to the server until told to cut every connection, as
-// a network that drops them does.
-class DroppingProxy : public QObject
-{
-public:
-    explicit DroppingProxy(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection()) {
-                auto *upstream = new QTcpSocket(this);
-                client->setParent(this);
-                m_pairs << std::make_pair(client, upstream);
-                connect(client, &QTcpSocket::readyRead, upstream,
-                        [client, upstream] { upstream->write(client->readAll()); });
-                connect(upstream, &QTcpSocket::readyRead, client,
-                        [client, upstream] { client->write(upstream->readAll()); });
-                connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
-                connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-                connect(upstream, &QTcpSocket::errorOccurred, client, &QTcpSocket::disconnectFromHost);
-                upstream->connectToHost(QStringLiteral("127.0.0.1"), m_serverPort);
-            }
-        });
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-    int connections() const { return int(m_pairs.size()); }
-    void dropAll()
-    {
-        for (auto &[client, upstream] : m_pairs) {
-            client->abort();
-            upstream->abort();
-        }
-    }
-
-private:
-    QTcpServer m_server;
-    quint16 m_serverPort;
-    QList<std::pair<QTcpSocket *, QTcpSocket *>> m_pairs;
-};
 
 } // namespace
 
@@ -255,16 +214,28 @@ private Q_SLOTS:
         server.addSession(login + Script{F::C("IDLE"), F::S("+ idling"), F::D("DONE"), F::S("$ OK"),
                                          F::C("IDLE"), F::S("+ idling"), F::S("* BYE going down"),
                                          F::closeNow()});
-        server.addSession(login + Script{F::C("IDLE"), F::S("+ idling"), F::S("* 3 EXISTS"), F::D("DONE"),
+        server.addSession(login + Script{F::C("IDLE"),
+                                         F::S("+ idling"),
+                                         F::S("* 3 EXISTS"),
+                                         F::D("DONE"),
                                          F::S("$ OK"),
                                          F::C("UID FETCH 3:* (UID FLAGS RFC822.SIZE INTERNALDATE "
                                               "BODY.PEEK[HEADER])"),
                                          F::S("* 3 FETCH (UID 3 FLAGS () RFC822.SIZE 40 INTERNALDATE "
                                               "\"01-Jun-2026 10:00:00 +0000\" BODY[HEADER] {17}"),
-                                         F::Raw("Subject: late\r\n\r\n)\r\n"), F::S("$ OK done"),
-                                         F::C("IDLE"), F::S("+ idling"), F::D("DONE"), F::S("$ OK"),
-                                         F::C("IDLE"), F::S("+ idling"), F::D("DONE"), F::S("$ OK"),
-                                         F::C("LOGOUT"), F::S("* BYE"), F::S("$ OK")});
+                                         F::Raw("Subject: late\r\n\r\n)\r\n"),
+                                         F::S("$ OK done"),
+                                         F::C("IDLE"),
+                                         F::S("+ idling"),
+                                         F::D("DONE"),
+                                         F::S("$ OK"),
+                                         F::C("IDLE"),
+                                         F::S("+ idling"),
+                                         F::D("DONE"),
+                                         F::S("$ OK"),
+                                         F::C("LOGOUT"),
+                                         F::S("* BYE"),
+                                         F::S("$ OK")});
         ImapIdler idler;
         idler.client().Server = QStringLiteral("mail.example.com:143");
         idler.client().UserName = QStringLiteral("bob");
