@@ -11,7 +11,8 @@ mailboxes, lists the messages and marks spam by your own rules, then deletes
 the marked messages on the server before your mail program downloads them.
 .
 The package holds the window program, the command line vexilo-cli for
-scripts, and an example systemd user timer that checks every mailbox.")
+scripts, an example systemd user timer that checks every mailbox, and a
+user service that watches IMAP mailboxes and screens mail as it arrives.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
