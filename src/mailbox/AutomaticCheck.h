@@ -2,12 +2,22 @@
 
 #include "CheckNotice.h"
 
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <map>
+#include <memory>
+
+class ActivityLog;
 class GeneralOptions;
+class ImapClient;
+class ImapIdler;
 class MailboxAccounts;
 class MailboxController;
+struct MailboxAccount;
 class MessageList;
 class Pop3Port;
 struct MainState;
@@ -37,6 +47,12 @@ public:
 // without deletion it stops at the first mailbox holding marked messages,
 // shows the window and sounds the alarm. Each minute's tick is a call of
 // tmCheckForMailTimer, so tests run many ticks without waiting.
+//
+// An IMAP mailbox whose server offers IDLE is visited once; from then on a
+// connection of its own idles on its folder, and each arrival brings a visit
+// of that mailbox alone (the same check, deletion or alarm) within seconds.
+// The timed visits pass such a mailbox by while its connection lasts, and
+// take it again while a dropped connection waits to come back.
 class AutomaticCheck : public QObject
 {
     Q_OBJECT
@@ -50,15 +66,25 @@ public:
         MessageList &list;
         MainState &state;
         AutomaticUi &ui;
+        // The IMAP client behind the port, whose account an idling
+        // connection takes; none: no mailbox idles.
+        ImapClient *imap = nullptr;
+        // Where a dropped idling connection and its return are noted.
+        ActivityLog *log = nullptr;
     };
 
     explicit AutomaticCheck(const Parts &parts, QObject *parent = nullptr);
+    ~AutomaticCheck() override;
 
     static QString minutesText(int minutes); // "1 minute", "0 minutes", "10 minutes"
 
     // The minute's tick.
     void tmCheckForMailTimer();
     bool isVisiting() const { return m_visiting; }
+    // Mailbox n's arrivals are screened as they come.
+    bool isIdling(int n) const;
+    // For tests: the waits before a dropped idling connection is tried again.
+    void setIdleRetryWaits(int firstMs, int maxMs);
 
 Q_SIGNALS:
     // A tick's work is over (at once when it only counted).
@@ -72,7 +98,21 @@ private:
     void endVisit(bool stoppedAtMarks);
     void endTick();
 
+    // The idling connections.
+    static QString idleKey(const MailboxAccount &account);
+    void startIdling(int n);
+    void stopIdling(int n);
+    void dropStaleIdlers();
+    void onArrived(int n);
+    void screenArrivals();
+
     Parts m_p;
+    std::map<int, std::unique_ptr<ImapIdler>> m_idlers;
+    QMap<int, QString> m_idleKeys; // the account each idles for
+    QSet<QString> m_cannotIdle;    // accounts whose server will not let them idle
+    QList<int> m_arrivals;         // mailboxes with arrivals to screen
+    int m_only = 0;                // the visit under way screens only this mailbox
+    int m_retryFirstMs = 0, m_retryMaxMs = 0;
     bool m_visiting = false;
     int m_next = 1; // the next mailbox to visit
     enum class Waiting { Nothing, Check, Delete } m_waiting = Waiting::Nothing;

@@ -2,6 +2,7 @@
 #include "MailboxSession.h"
 #include "ProgramFixture.h"
 #include "TfrmWhichMailbox.h"
+#include "mailbox/AutomaticCheck.h"
 
 #include "gui/settings/TfrmGeneral.h"
 #include "mail/MessageList.h"
@@ -173,7 +174,8 @@ private Q_SLOTS:
         f.messages.setNextAnswer(true);
         QTest::keyClick(f.main(), Qt::Key_D);
         QTRY_COMPARE(f.main()->statusText(), QStringLiteral("There were 2 messages moved to Junk"));
-        QCOMPARE(f.messages.texts(Messages::Kind::Confirmation), QStringList{"Really move 2 messages to Junk?"});
+        QCOMPARE(f.messages.texts(Messages::Kind::Confirmation),
+                 QStringList{"Really move 2 messages to Junk?"});
         QCOMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
         QCOMPARE(server.messages(QStringLiteral("Junk")).size(), 2);
         QCOMPARE(list.count(), 2);
@@ -313,6 +315,68 @@ private Q_SLOTS:
         QVERIFY(!f.main()->unattended());
         QCOMPARE(second.messages().size(), 2); // nothing deleted without the user
         QVERIFY(f.messages.entries().isEmpty());
+    }
+
+    // Automatic mode on an IMAP account whose server offers IDLE: one timed
+    // visit, then each arrival is screened within seconds without another
+    // tick, and moved as a timed visit moves it. A server without IDLE is
+    // left to the timed visits.
+    void automaticModeScreensImapArrivalsAsTheyCome_data()
+    {
+        QTest::addColumn<bool>("idle");
+        QTest::newRow("IDLE") << true;
+        QTest::newRow("no IDLE") << false;
+    }
+    void automaticModeScreensImapArrivalsAsTheyCome()
+    {
+        QFETCH(bool, idle);
+        DovecotServer server(QStringLiteral("bob"), QStringLiteral("pw"));
+        if (!idle)
+            server.hideImapCapabilities({QStringLiteral("IDLE")});
+        QVERIFY2(server.start({message("Ann <ann@example.org>", "lunch")}), qPrintable(server.errorString()));
+        ProgramFixture f(true);
+        prepare(f, {&server});
+        {
+            SettingsStore store(f.settingsFile());
+            MailboxAccounts accounts;
+            MailboxAccount imap{1, server.imapAddress(), server.user(), server.password(), true};
+            imap.protocol = MailboxAccount::Protocol::Imap;
+            accounts.setAccount(imap);
+            QVERIFY(!accounts.saveServerSettings(store));
+            store.setFlag(Keys::SysTray, true);
+            store.setFlag(Keys::Automatic, true);
+            store.setFlag(Keys::Kill, true);
+            store.setInteger(Keys::Minutes, 10);
+        }
+        QCOMPARE(f.start(), VexiloProgram::StartResult::Running);
+        AutomaticCheck &automatic = f.program->session()->automatic();
+        while (f.main()->state().minutesLeft > 1)
+            f.main()->tmCheckForMailTimer();
+        f.main()->tmCheckForMailTimer();
+        QTRY_VERIFY(!automatic.isVisiting());
+        QTRY_COMPARE(automatic.isIdling(1), idle);
+        const int minutesLeft = f.main()->state().minutesLeft;
+
+        QVERIFY(server.addMessage(QStringLiteral("INBOX"), message("x@spam.test", "cheap offer")));
+        QVERIFY(server.addMessage(QStringLiteral("INBOX"), message("carl@example.net", "minutes")));
+        if (idle) {
+            QTRY_COMPARE_WITH_TIMEOUT(server.messages(QStringLiteral("Junk")).size(), 1, 5000);
+            QTRY_COMPARE(f.main()->messageList()->count(), 2); // lunch and minutes
+            QTRY_VERIFY(!automatic.isVisiting());
+            QCOMPARE(f.main()->state().minutesLeft, minutesLeft);
+            QVERIFY(logText(f).contains("   Moved to: Junk"));
+        } else {
+            QTest::qWait(1500); // nothing happens: there is no event to wait for
+            QVERIFY(!server.folders().contains(QStringLiteral("Junk")) ||
+                    server.messages(QStringLiteral("Junk")).isEmpty());
+            // The next timed visit takes it.
+            while (f.main()->state().minutesLeft > 1)
+                f.main()->tmCheckForMailTimer();
+            f.main()->tmCheckForMailTimer();
+            QTRY_COMPARE(server.messages(QStringLiteral("Junk")).size(), 1);
+        }
+        QCOMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
+        QVERIFY(f.messages.texts(Messages::Kind::Error).isEmpty());
     }
 };
 

@@ -126,7 +126,7 @@ void MailboxSession::plugAutomaticCheck()
     TfrmMain &main = *m_program.mainWindow();
     m_automatic = std::make_unique<AutomaticCheck>(
         AutomaticCheck::Parts{*m_controller, m_clients->port(), m_program.accounts(), m_program.options(),
-                              *main.messageList(), main.state(), *m_ui});
+                              *main.messageList(), main.state(), *m_ui, &m_clients->imap(), m_log.get()});
     main.setCommand(TfrmMain::Command::AutomaticTick, [this] { m_automatic->tmCheckForMailTimer(); });
     m_notifier = std::make_unique<DesktopNotifier>(*main.trayIcon());
     m_ui->setNotifier([this](const CheckNotice &notice) { m_notifier->notify(notice); });
