@@ -10,6 +10,7 @@ MailboxWatch::MailboxWatch(const DataFolder &folder, SettingsStore &store, Gener
     : m_folder(folder), m_n(n), m_remove(remove), m_prefixed(prefixed), m_out(out), m_err(err),
       m_session(std::make_unique<CheckSession>(folder, store, options, n, explain))
 {
+    m_n = m_session->mailbox(); // the preferred one for 0
     connect(m_session.get(), &CheckSession::deleted, this, [this](int count) {
         m_announced = true;
         // An arrival left in place (read, or put back before) is no news.

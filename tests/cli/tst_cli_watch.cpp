@@ -35,15 +35,15 @@ QStringList subjects(const DovecotServer &server, const QString &folder)
     return out;
 }
 
-// The message lines of a listing: number, mark and subject.
+// The message lines of a listing: (mailbox,) number, mark and subject.
 QStringList rows(const QString &out)
 {
     QStringList values;
     for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
-        QStringList fields = line.split(u'\t');
-        if (fields.size() == 8)
-            fields.removeFirst(); // the mailbox number of --all
-        if (fields.size() == 7)
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 8) // led by the mailbox number under --all
+            values << fields.at(0) + u' ' + fields.at(1) + u' ' + fields.at(2) + u' ' + fields.at(7);
+        else if (fields.size() == 7)
             values << fields.at(0) + u' ' + fields.at(1) + u' ' + fields.at(6);
     }
     return values;
@@ -148,17 +148,22 @@ private Q_SLOTS:
 
     void arrivalsAreListedAndMarkedAsTheyCome_data()
     {
-        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("listing");
         QTest::addColumn<QStringList>("arrivals");
         QTest::addColumn<QStringList>("inbox");
         QTest::newRow("listing only")
-            << false << QStringList{"1 1 lunch", "2 0 cheap offer", "3 1 minutes"}
+            << QStringList{} << QStringList{"1 1 lunch", "2 0 cheap offer", "3 1 minutes"}
             << QStringList{"4 1 agenda", "5 0 another offer"}
             << QStringList{"lunch", "cheap offer", "minutes", "agenda", "another offer"};
+        // Each line led by the mailbox number, as check --all leads it.
+        QTest::newRow("--all") << QStringList{"--all"}
+                               << QStringList{"1 1 1 lunch", "1 2 0 cheap offer", "1 3 1 minutes"}
+                               << QStringList{"1 4 1 agenda", "1 5 0 another offer"}
+                               << QStringList{"lunch", "cheap offer", "minutes", "agenda", "another offer"};
         // The listing, the move and the list after it, as check --delete
         // prints them; then arrivals numbered on from that list.
-        QTest::newRow("--delete") << true
+        QTest::newRow("--delete") << QStringList{"--delete"}
                                   << QStringList{"1 1 lunch", "2 0 cheap offer", "3 1 minutes", "1 1 lunch",
                                                  "2 1 minutes"}
                                   << QStringList{"3 1 agenda", "4 0 another offer"}
@@ -166,12 +171,13 @@ private Q_SLOTS:
     }
     void arrivalsAreListedAndMarkedAsTheyCome()
     {
-        QFETCH(bool, remove);
+        QFETCH(QStringList, args);
         QFETCH(QStringList, listing);
         QFETCH(QStringList, arrivals);
         QFETCH(QStringList, inbox);
+        const bool remove = args.contains(QStringLiteral("--delete"));
         Watch w;
-        startWatch(w, remove ? QStringList{"--delete"} : QStringList{});
+        startWatch(w, args);
         QTRY_COMPARE_WITH_TIMEOUT((w.read(), rows(w.out)), listing, 20000);
         // Delivered right after the listing: whether before the IDLE or
         // during it, each is screened once.
@@ -188,6 +194,11 @@ private Q_SLOTS:
                      (QStringList{"cheap offer", "another offer"}));
         }
         QCOMPARE(subjects(*m_server, QStringLiteral("INBOX")), inbox);
+
+        // The watched mailbox is not another program's to screen meanwhile.
+        QTRY_VERIFY(
+            cli({"check"}).err.contains(QLatin1String("Mailbox 1 is being checked by another Vexilo")));
+
         endWatch(w);
         QCOMPARE(w.err, QString());
         // Each screening is a check in the log, as a timed visit is.
