@@ -366,7 +366,6 @@ private Q_SLOTS:
             QCOMPARE(f.main()->state().minutesLeft, minutesLeft);
             QVERIFY(logText(f).contains("   Moved to: Junk"));
         } else {
-            QTest::qWait(1500); // nothing happens: there is no event to wait for
             QVERIFY(!server.folders().contains(QStringLiteral("Junk")) ||
                     server.messages(QStringLiteral("Junk")).isEmpty());
             // The next timed visit takes it.

@@ -153,8 +153,11 @@ private Q_SLOTS:
         proxy.dropAll();
         QTRY_COMPARE_WITH_TIMEOUT(dropped.size(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(idler.nextWaitMs(), 800, 5000);
-        QTest::qWait(1000); // counts connection attempts over a while, not a wait for an event
-        QVERIFY2(proxy.connections() - before <= 4,
+        // One more attempt after the capped wait; a loop that did not wait
+        // would have made hundreds by now.
+        const int atCap = proxy.connections();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.connections() > atCap, 5000);
+        QVERIFY2(proxy.connections() - before <= 5,
                  qPrintable(QString::number(proxy.connections() - before)));
         QCOMPARE(dropped.size(), 2);
         QCOMPARE(restored.size(), 1);
