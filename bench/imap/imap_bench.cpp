@@ -169,6 +169,8 @@ double bareFetch(quint16 port, const DovecotServer &server, int messages, bool i
 
 // Puts `count` small messages into INBOX with APPEND, the first received
 // `days` days ago and the last now, as a folder that keeps years of mail.
+// One APPEND carries a chunk of messages (MULTIAPPEND): the server stores
+// each chunk in one go, where an APPEND per message takes it minutes.
 void appendFolder(const DovecotServer &server, int count, int days)
 {
     RawImapSession session(server.imapPort(), server.user().toUtf8(), server.password().toUtf8());
@@ -176,18 +178,17 @@ void appendFolder(const DovecotServer &server, int count, int days)
     const QLocale c = QLocale::c();
     constexpr int Chunk = 2000;
     for (int first = 1; first <= count; first += Chunk) {
-        QByteArray commands;
-        QByteArray tag;
+        const QByteArray tag = "P" + QByteArray::number(first);
+        QByteArray command = tag + " APPEND INBOX";
         for (int n = first; n < first + Chunk && n <= count; ++n) {
             QByteArray message = ordinaryMessage(n, 2);
             message.replace("\n", "\r\n");
             const QDateTime received = now.addSecs(-qint64(count - n) * days * 86400 / count);
-            tag = "P" + QByteArray::number(n);
-            commands += tag + " APPEND INBOX (\\Seen) \"" +
-                        c.toString(received, QStringLiteral("dd-MMM-yyyy hh:mm:ss")).toLatin1() +
-                        " +0000\" {" + QByteArray::number(message.size()) + "+}\r\n" + message + "\r\n";
+            command += " (\\Seen) \"" +
+                       c.toString(received, QStringLiteral("dd-MMM-yyyy hh:mm:ss")).toLatin1() +
+                       " +0000\" {" + QByteArray::number(message.size()) + "+}\r\n" + message;
         }
-        if (!session.run(commands, tag))
+        if (!session.run(command + "\r\n", tag))
             fail("APPEND failed", QString::fromLatin1(session.lastLine()));
     }
     session.run("Z LOGOUT\r\n", "Z");
