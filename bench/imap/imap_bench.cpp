@@ -9,13 +9,17 @@
 //    the last 500 days: what the first check fetches (the last 30 days) and
 //    how long its re-check takes;
 //  - moving 100 marked messages, with MOVE and without it (COPY, STORE,
-//    EXPUNGE): the commands sent for the move.
+//    EXPUNGE): the commands sent for the move;
+//  - an arrival APPENDed to a folder an idler watches: how long until the
+//    idler has it, and until a check of the folder (as `watch` runs one)
+//    has listed it.
 //   imap_bench [--delay MS] [--messages N] [--big N] [--rounds R]
 #include "BenchMail.h"
 #include "DelayProxy.h"
 #include "DovecotServer.h"
 #include "RawImapSession.h"
 #include "imap/ImapClient.h"
+#include "imap/ImapIdler.h"
 #include "pop3/SslPop3Socket.h"
 
 #include <QCoreApplication>
@@ -232,6 +236,58 @@ QList<QByteArray> moveCommands(const QStringList &hidden, int total, int marked,
     return moving;
 }
 
+struct Arrival
+{
+    double seen = 0;   // the idler announced it
+    double listed = 0; // a check listed it
+};
+
+// One message APPENDed, straight to the server, while an idler watches the
+// folder through the proxy.
+Arrival arrival(int delay)
+{
+    DovecotServer server;
+    if (!server.start(ordinaryMail(20, 2)))
+        fail("Dovecot", server.errorString());
+    qputenv("VEXILO_CA_FILE", server.certificateFile().toLocal8Bit());
+    DelayProxy proxy(server.imapPort(), delay);
+    if (!proxy.listen())
+        fail("proxy", QStringLiteral("cannot listen"));
+    QTemporaryDir data;
+    const QString cache = data.filePath(QStringLiteral("header-cache"));
+    check(server, proxy.port(), cache, 30);
+
+    ImapIdler idler;
+    auto tally = std::make_shared<Tally>();
+    setUp(idler.client(), server, proxy.port(), tally);
+    QEventLoop loop;
+    QObject::connect(&idler, &ImapIdler::watching, &loop, &QEventLoop::quit);
+    QObject::connect(&idler, &ImapIdler::unavailable, &loop, [](const QString &why) { fail("idler", why); });
+    idler.start(0, 0, true);
+    loop.exec();
+    wait(500); // the IDLE is under way
+
+    QElapsedTimer t;
+    QObject::connect(&idler, &ImapIdler::arrived, &loop, &QEventLoop::quit);
+    RawImapSession session(server.imapPort(), server.user().toUtf8(), server.password().toUtf8());
+    QByteArray message = ordinaryMessage(21, 2);
+    message.replace("\n", "\r\n");
+    t.start();
+    if (!session.run("P APPEND INBOX {" + QByteArray::number(message.size()) + "+}\r\n" + message + "\r\n",
+                     "P"))
+        fail("APPEND failed", QString::fromLatin1(session.lastLine()));
+    loop.exec();
+    Arrival a;
+    a.seen = double(t.nsecsElapsed()) / 1e9;
+    const Check c = check(server, proxy.port(), cache, 30);
+    a.listed = double(t.nsecsElapsed()) / 1e9;
+    if (c.fetched != 1)
+        fail("the check after the arrival", QStringLiteral("%1 headers fetched").arg(c.fetched));
+    session.run("Z LOGOUT\r\n", "Z");
+    idler.stop();
+    return a;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -340,5 +396,15 @@ int main(int argc, char **argv)
         std::printf("  %-22s %8.3f s  %lld commands: %s\n", name, seconds, qlonglong(commands.size()),
                     commands.join(", ").constData());
     }
+
+    std::vector<double> seen, listed;
+    for (int r = 0; r < rounds; ++r) {
+        const Arrival a = arrival(delay);
+        seen.push_back(a.seen);
+        listed.push_back(a.listed);
+    }
+    std::printf("\nAn arrival in the watched folder (APPEND)\n");
+    std::printf("  the idler has it   %8.3f s\n", median(seen));
+    std::printf("  a check listed it  %8.3f s (target: within 2 s)\n", median(listed));
     return 0;
 }
