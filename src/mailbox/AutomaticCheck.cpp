@@ -251,6 +251,34 @@ void AutomaticCheck::stopIdling(int n)
     idler->stop();
 }
 
+void AutomaticCheck::stopIdling(std::function<void()> then)
+{
+    m_arrivals.clear();
+    auto done = std::make_shared<std::function<void()>>(std::move(then));
+    auto finish = [done] {
+        if (*done)
+            std::exchange(*done, nullptr)();
+    };
+    auto left = std::make_shared<int>(0);
+    QList<int> all;
+    for (const auto &[n, idler] : m_idlers) {
+        all << n;
+        if (idler->isStopped())
+            continue;
+        ++*left;
+        connect(idler.get(), &ImapIdler::stopped, this, [left, finish] {
+            if (--*left == 0)
+                finish();
+        });
+    }
+    for (int n : std::as_const(all))
+        stopIdling(n);
+    if (*left == 0)
+        return finish();
+    // A server that does not answer does not keep the program.
+    QTimer::singleShot(StopWaitMs, this, finish);
+}
+
 // Automatic mode switched off, a mailbox unticked or given another account:
 // its connection ends.
 void AutomaticCheck::dropStaleIdlers()

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -83,6 +84,10 @@ public:
     bool isVisiting() const { return m_visiting; }
     // Mailbox n's arrivals are screened as they come.
     bool isIdling(int n) const;
+    // Ends every idling connection with LOGOUT, then calls `then` (the
+    // program's end).
+    void stopIdling(std::function<void()> then);
+    static constexpr int StopWaitMs = 5000;
     // For tests: the waits before a dropped idling connection is tried again.
     void setIdleRetryWaits(int firstMs, int maxMs);
 

@@ -365,6 +365,16 @@ private Q_SLOTS:
             QTRY_VERIFY(!automatic.isVisiting());
             QCOMPARE(f.main()->state().minutesLeft, minutesLeft);
             QVERIFY(logText(f).contains("   Moved to: Junk"));
+            // The program's end ends the idling session with LOGOUT.
+            QSignalSpy finished(f.program.get(), &VexiloProgram::finished);
+            f.main()->trayIcon()->action(QStringLiteral("Exit1"))->trigger();
+            QTRY_COMPARE(finished.size(), 1);
+            QVERIFY(!automatic.isIdling(1));
+            QTRY_VERIFY(server.logText().count(QLatin1String("Logged out")) >= 2);
+            for (const QString &line : server.logText().split(u'\n'))
+                QVERIFY2(!line.contains(QLatin1String("imap(bob)")) ||
+                             line.contains(QLatin1String("Logged out")),
+                         qPrintable(line));
         } else {
             QVERIFY(!server.folders().contains(QStringLiteral("Junk")) ||
                     server.messages(QStringLiteral("Junk")).isEmpty());
@@ -374,7 +384,7 @@ private Q_SLOTS:
             f.main()->tmCheckForMailTimer();
             QTRY_COMPARE(server.messages(QStringLiteral("Junk")).size(), 1);
         }
-        QCOMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
+        QTRY_COMPARE(server.messages(QStringLiteral("INBOX")).size(), 2);
         QVERIFY(f.messages.texts(Messages::Kind::Error).isEmpty());
     }
 };

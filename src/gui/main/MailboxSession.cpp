@@ -226,7 +226,9 @@ bool MailboxSession::startMailProgram()
 
 void MailboxSession::closeKeptSession(std::function<void()> then)
 {
-    m_controller->closeKeptSession(std::move(then));
+    // The idling connections say goodbye first.
+    m_automatic->stopIdling(
+        [this, then = std::move(then)]() mutable { m_controller->closeKeptSession(std::move(then)); });
 }
 
 void MailboxSession::viewLog()
