@@ -204,7 +204,7 @@ bool DovecotServer::tryStart()
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
     // clang-format off
-    const QStringList arguments{QStringLiteral(VEXILO_SERVERS "/dovecot-run"),
+    QStringList arguments{QStringLiteral(VEXILO_SERVERS "/dovecot-run"),
                                 QStringLiteral("--dir"), m_dir.path(),
                                 QStringLiteral("--user"), m_user,
                                 QStringLiteral("--password"), m_password,
@@ -217,6 +217,8 @@ bool DovecotServer::tryStart()
                                 QStringLiteral("--junk"), m_junkFolder,
                                 QStringLiteral("--namespace-prefix"), m_namespacePrefix};
     // clang-format on
+    if (!m_oauthIntrospection.isEmpty())
+        arguments << QStringLiteral("--oauth-introspection") << m_oauthIntrospection;
     m_process->start(QStringLiteral("/bin/sh"), arguments);
     if (!m_process->waitForStarted(5000)) {
         m_error = m_process->errorString();

@@ -69,6 +69,9 @@ public:
     // Before start(): the personal namespace's prefix, such as "INBOX."
     // (default none). Folder names in this class never carry it.
     void setNamespacePrefix(const QString &prefix) { m_namespacePrefix = prefix; }
+    // Before start(): IMAP and POP3 also take XOAUTH2 and OAUTHBEARER, with
+    // tokens checked at this introspection URL (an OAuthServer's).
+    void setOAuthIntrospection(const QString &url) { m_oauthIntrospection = url; }
 
     // Between sessions: add a message after the others, remove one by its
     // position (0 = message number 1), and read what is left, in order, as
@@ -126,5 +129,6 @@ private:
     QString m_imapCapability;
     QString m_junkFolder = QStringLiteral("Junk");
     QString m_namespacePrefix;
+    QString m_oauthIntrospection;
     QString m_error;
 };
