@@ -59,7 +59,8 @@ public:
     };
     // A fresh pair, as a sign-in would give.
     Tokens mint();
-    // Counters: slow_down, pending, refreshes, exchanges, introspections.
+    // Counters: slow_down, pending, refreshes, exchanges, code_refusals,
+    // introspections.
     QJsonObject stats();
 
 private:
