@@ -15,6 +15,10 @@ OAuthBrowserSignIn::OAuthBrowserSignIn(QNetworkAccessManager *network, QObject *
         emit finished(tokens);
     });
     connect(m_tokens, &OAuthTokenClient::failed, this, &OAuthBrowserSignIn::fail);
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(std::chrono::minutes(10));
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { fail(QStringLiteral("The sign-in was not completed in time.")); });
 }
 
 OAuthBrowserSignIn::~OAuthBrowserSignIn()
@@ -30,6 +34,7 @@ QUrl OAuthBrowserSignIn::redirectUri() const
 void OAuthBrowserSignIn::cancel()
 {
     m_running = false;
+    m_deadline.stop();
     m_tokens->cancel();
     if (m_flow) {
         m_flow->disconnect(this);
@@ -49,6 +54,15 @@ void OAuthBrowserSignIn::start(const OAuthProvider &provider)
     cancel();
     m_running = true;
     m_provider = provider;
+    QString unusable = provider.unusableText();
+    if (unusable.isEmpty() && !OAuthProvider::isSafeEndpoint(provider.authorizationUrl))
+        unusable = QStringLiteral("Enter the authorization URL.");
+    if (!unusable.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, unusable] { fail(unusable); }, Qt::QueuedConnection);
+        return;
+    }
+    m_deadline.start();
     // Loopback only: the listener's default is every interface.
     m_handler = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
     if (!m_handler->isListening()) {

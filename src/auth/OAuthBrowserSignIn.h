@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 
 class OAuthTokenClient;
@@ -30,6 +32,8 @@ public:
     ~OAuthBrowserSignIn() override;
 
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
+    // How long the sign-in waits for the browser (10 minutes unless set).
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline.setInterval(deadline); }
     void start(const OAuthProvider &provider);
     void cancel();
     // The loopback address the provider redirects to, once started.
@@ -53,5 +57,6 @@ private:
     QOAuth2AuthorizationCodeFlow *m_flow = nullptr;
     QOAuthHttpServerReplyHandler *m_handler = nullptr;
     QByteArray m_verifier;
+    QTimer m_deadline;
     bool m_running = false;
 };

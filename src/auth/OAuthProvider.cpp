@@ -75,6 +75,19 @@ QString OAuthProvider::name(Kind kind)
     return QStringLiteral("other");
 }
 
+bool OAuthProvider::isSafeEndpoint(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    const QString host = url.host().toLower();
+    return scheme == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+            host == QLatin1String("localhost"));
+}
+
 QString OAuthProvider::unusableText() const
 {
     if (kind != Kind::Other && !hasClientId())
@@ -88,5 +101,8 @@ QString OAuthProvider::unusableText() const
     if ((!authorizationUrl.isValid() || authorizationUrl.scheme().isEmpty()) &&
         (!deviceAuthorizationUrl.isValid() || deviceAuthorizationUrl.scheme().isEmpty()))
         return QStringLiteral("Enter the authorization URL or the device authorization URL.");
+    for (const QUrl &url : {authorizationUrl, tokenUrl, deviceAuthorizationUrl})
+        if (!url.isEmpty() && !isSafeEndpoint(url))
+            return QStringLiteral("The address %1 must begin with https://.").arg(url.toDisplayString());
     return {};
 }

@@ -25,6 +25,9 @@ struct OAuthProvider
     static QString name(Kind kind);
 
     bool hasClientId() const { return !clientId.isEmpty(); }
+    // https, or plain http to this machine only: tokens and codes never
+    // cross a network in the clear.
+    static bool isSafeEndpoint(const QUrl &url);
     // Empty when the provider can be used; else why not, for the page.
     QString unusableText() const;
 

@@ -124,6 +124,16 @@ void OAuthTokenClient::startDeviceSignIn(const OAuthProvider &provider)
 void OAuthTokenClient::post(Step step, const QUrl &url, const QList<QPair<QString, QString>> &fields)
 {
     m_step = step;
+    if (!OAuthProvider::isSafeEndpoint(url)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)] {
+                if (m_step != Step::None)
+                    fail(QStringLiteral("The sign-in address %1 is not an https:// address.").arg(shown));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QList<QPair<QString, QString>> all = fields;
     all.append({QStringLiteral("client_id"), m_provider.clientId});
     if (!m_provider.clientSecret.isEmpty())

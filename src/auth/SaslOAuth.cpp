@@ -55,7 +55,8 @@ std::optional<SaslOAuth::Mechanism> SaslOAuth::preferred(const QStringList &offe
 
 QByteArray SaslOAuth::xoauth2(const QString &user, const QString &accessToken)
 {
-    const QByteArray message = "user=" + user.toUtf8() + "\x01" + "auth=Bearer " + accessToken.toUtf8() + "\x01\x01";
+    const QByteArray message =
+        "user=" + user.toUtf8() + "\x01" + "auth=Bearer " + accessToken.toUtf8() + "\x01\x01";
     return message.toBase64();
 }
 

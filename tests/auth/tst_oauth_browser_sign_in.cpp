@@ -21,11 +21,15 @@ private:
     QByteArray m_pageShown;
     // The browser brings an answer made for another sign-in instead.
     bool m_forgeAnswer = false;
+    // The user never finishes in the browser.
+    bool m_browserIdle = false;
 
     void startSignIn(OAuthBrowserSignIn &signIn, const OAuthProvider &provider)
     {
         signIn.setUrlOpener([this](const QUrl &url) {
             m_opened << url;
+            if (m_browserIdle)
+                return;
             QUrl target = url;
             if (m_forgeAnswer) {
                 target =
@@ -54,6 +58,7 @@ private slots:
         m_opened.clear();
         m_pageShown.clear();
         m_forgeAnswer = false;
+        m_browserIdle = false;
     }
 
     void signsIn()
@@ -117,6 +122,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 10000);
         QCOMPARE(finished.size(), 0);
         QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+    }
+
+    void givesUp()
+    {
+        m_browserIdle = true;
+        OAuthBrowserSignIn signIn(&m_network);
+        signIn.setDeadline(std::chrono::milliseconds(300));
+        QSignalSpy failed(&signIn, &OAuthBrowserSignIn::failed);
+        startSignIn(signIn, provider(m_server.clientId(), QStringLiteral("/token")));
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The sign-in was not completed in time."));
+        // The listener is gone with the attempt.
+        QCOMPARE(signIn.redirectUri(), QUrl());
     }
 };
 

@@ -209,6 +209,19 @@ private slots:
         QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("open the address in a browser")));
     }
 
+    void noTokenOverPlainHttpElsewhere()
+    {
+        OAuthProvider p = provider();
+        p.tokenUrl = QUrl(QStringLiteral("http://mail.example.com/token"));
+        OAuthTokenClient client(&m_network);
+        QSignalSpy failed(&client, &OAuthTokenClient::failed);
+        client.refresh(p, m_server->mint().refreshToken);
+        QVERIFY(failed.wait(1000));
+        QCOMPARE(
+            failed.at(0).at(0).toString(),
+            QStringLiteral("The sign-in address http://mail.example.com/token is not an https:// address."));
+    }
+
     // A provider that repeats the refused token, or a server that is gone:
     // the message names neither token.
     void tokensInNoErrorText_data()
@@ -240,7 +253,6 @@ private slots:
         QVERIFY(!text.contains(minted.accessToken));
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestOAuthTokenClient)
 #include "tst_oauth_token_client.moc"

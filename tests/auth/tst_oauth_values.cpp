@@ -94,6 +94,16 @@ private slots:
                                       << ""
                                       << "id"
                                       << "token URL";
+        QTest::newRow("plain http elsewhere") << "https://a/auth"
+                                              << "http://a/token"
+                                              << ""
+                                              << "id"
+                                              << "must begin with https://";
+        QTest::newRow("plain http to loopback") << "http://127.0.0.1:8080/auth"
+                                                << "http://localhost:8080/token"
+                                                << ""
+                                                << "id"
+                                                << "";
         QTest::newRow("no way to sign in") << ""
                                            << "https://a/token"
                                            << ""
