@@ -63,6 +63,7 @@ OAuthTokenClient::~OAuthTokenClient()
 
 void OAuthTokenClient::cancel()
 {
+    ++m_generation;
     m_pollTimer.stop();
     m_step = Step::None;
     if (m_reply) {
@@ -107,15 +108,10 @@ void OAuthTokenClient::startDeviceSignIn(const OAuthProvider &provider)
     m_deviceEnd = QDeadlineTimer(m_deadline);
     if (!provider.deviceGrantAllowed || !provider.deviceAuthorizationUrl.isValid() ||
         provider.deviceAuthorizationUrl.isEmpty()) {
-        // Reported from the event loop, as every other outcome is.
-        QMetaObject::invokeMethod(
-            this,
-            [this, name = provider.displayName] {
-                emit failed(QStringLiteral("%1 does not offer sign-in with a code on another device for "
-                                           "mail; open the address in a browser instead.")
-                                .arg(name));
-            },
-            Qt::QueuedConnection);
+        m_step = Step::DeviceCode;
+        failLater(QStringLiteral("%1 does not offer sign-in with a code on another device for mail; open "
+                                 "the address in a browser instead.")
+                      .arg(provider.displayName));
         return;
     }
     post(Step::DeviceCode, provider.deviceAuthorizationUrl, {{QStringLiteral("scope"), provider.scope}});
@@ -125,13 +121,8 @@ void OAuthTokenClient::post(Step step, const QUrl &url, const QList<QPair<QStrin
 {
     m_step = step;
     if (!OAuthProvider::isSafeEndpoint(url)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, shown = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)] {
-                if (m_step != Step::None)
-                    fail(QStringLiteral("The sign-in address %1 is not an https:// address.").arg(shown));
-            },
-            Qt::QueuedConnection);
+        failLater(QStringLiteral("The sign-in address %1 is not an https:// address.")
+                      .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         return;
     }
     QList<QPair<QString, QString>> all = fields;
@@ -266,6 +257,18 @@ void OAuthTokenClient::fail(const QString &reason)
     m_usedRefreshToken.clear();
     m_deviceCode.clear();
     emit failed(text);
+}
+
+void OAuthTokenClient::failLater(const QString &reason)
+{
+    // Reported from the event loop, as every other outcome is.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason, generation = m_generation] {
+            if (generation == m_generation && m_step != Step::None)
+                fail(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 QString OAuthTokenClient::providerReason(const QJsonObject &answer, int status) const

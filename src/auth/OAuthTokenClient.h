@@ -36,7 +36,7 @@ public:
     void startDeviceSignIn(const OAuthProvider &provider);
     // Ends what runs without a signal.
     void cancel();
-    bool isRunning() const { return m_reply || m_pollTimer.isActive(); }
+    bool isRunning() const { return m_step != Step::None; }
 
     // How long a device sign-in waits at most (10 minutes unless set).
     void setDeviceDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
@@ -58,12 +58,17 @@ private:
     void schedulePoll();
     void poll();
     void fail(const QString &reason);
+    // fail(), from the event loop, unless the request was cancelled or
+    // replaced by then.
+    void failLater(const QString &reason);
     QString providerReason(const QJsonObject &answer, int status) const;
     QString scrubbed(QString text) const;
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     Step m_step = Step::None;
+    // Counts cancellations, so a late failure of an old request is dropped.
+    quint64 m_generation = 0;
     OAuthProvider m_provider;
     QString m_usedRefreshToken;
     // Tokens, codes and verifiers of the request: never in an error text.

@@ -199,6 +199,26 @@ private slots:
         QVERIFY(!client.isRunning());
     }
 
+    void cancelStopsPolling()
+    {
+        QVERIFY(m_server->setDeviceOutcome(OAuthServer::DeviceOutcome::Approve, 1000));
+        OAuthTokenClient client(&m_network);
+        client.setSecondLength(std::chrono::milliseconds(secondMs));
+        QSignalSpy ready(&client, &OAuthTokenClient::deviceCodeReady);
+        QSignalSpy failed(&client, &OAuthTokenClient::failed);
+        QSignalSpy finished(&client, &OAuthTokenClient::finished);
+        client.startDeviceSignIn(provider());
+        QVERIFY(ready.wait(5000));
+        QTRY_VERIFY(m_server->stats().value(QLatin1String("pending")).toInt() >= 2);
+        client.cancel();
+        QVERIFY(!client.isRunning());
+        const int polled = m_server->stats().value(QLatin1String("pending")).toInt();
+        // Ten intervals later: no poll went out and nothing was reported.
+        QVERIFY(!failed.wait(10 * secondMs));
+        QVERIFY(m_server->stats().value(QLatin1String("pending")).toInt() <= polled + 1);
+        QVERIFY(finished.isEmpty());
+    }
+
     void deviceGrantRefusedByPreset()
     {
         OAuthProvider google = OAuthProvider::preset(OAuthProvider::Kind::Google);
