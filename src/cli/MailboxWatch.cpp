@@ -43,12 +43,6 @@ MailboxWatch::MailboxWatch(const DataFolder &folder, SettingsStore &store, Gener
 
 MailboxWatch::~MailboxWatch() = default;
 
-void MailboxWatch::setRetryWaits(int firstMs, int maxMs)
-{
-    m_firstWait = firstMs;
-    m_maxWait = maxMs;
-}
-
 void MailboxWatch::start()
 {
     if (m_session->prepare(m_e)) {
@@ -131,8 +125,6 @@ void MailboxWatch::startIdler()
     }
     m_phase = Phase::Watching;
     m_idler = std::make_unique<ImapIdler>();
-    if (m_firstWait > 0)
-        m_idler->setRetryWaits(m_firstWait, m_maxWait);
     m_idler->useAccountOf(m_session->imap());
     const QString user = m_session->account().user;
     const QString server = m_session->account().server;

@@ -35,8 +35,6 @@ public:
     void stop();
     bool isWatching() const { return m_watching; }
     bool hasEnded() const { return m_ended; }
-    // For tests: the waits before a dropped connection is tried again.
-    void setRetryWaits(int firstMs, int maxMs);
 
 Q_SIGNALS:
     void listed();
@@ -79,5 +77,4 @@ private:
     bool m_closed = false;
     int m_printed = 0;     // the number of the last line printed
     quint32 m_seenUid = 0; // the highest UID printed
-    int m_firstWait = 0, m_maxWait = 0;
 };

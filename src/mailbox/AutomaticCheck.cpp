@@ -185,12 +185,6 @@ bool AutomaticCheck::isIdling(int n) const
     return it != m_idlers.end() && it->second->isWatching();
 }
 
-void AutomaticCheck::setIdleRetryWaits(int firstMs, int maxMs)
-{
-    m_retryFirstMs = firstMs;
-    m_retryMaxMs = maxMs;
-}
-
 QString AutomaticCheck::idleKey(const MailboxAccount &account)
 {
     return account.server.trimmed() + QLatin1Char('\n') + account.user + QLatin1Char('\n') + account.folder;
@@ -209,8 +203,6 @@ void AutomaticCheck::startIdling(int n)
     for (int i = 0; i < m_p.pop3.itemCount(); ++i)
         highest = qMax(highest, m_p.pop3.uidl(i).toUInt());
     auto idler = std::make_unique<ImapIdler>();
-    if (m_retryFirstMs > 0)
-        idler->setRetryWaits(m_retryFirstMs, m_retryMaxMs);
     idler->useAccountOf(*m_p.imap);
     const QString user = account.user, server = account.server, key = idleKey(account);
     connect(idler.get(), &ImapIdler::arrived, this, [this, n] { onArrived(n); });

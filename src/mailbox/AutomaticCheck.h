@@ -88,8 +88,6 @@ public:
     // program's end).
     void stopIdling(std::function<void()> then);
     static constexpr int StopWaitMs = 5000;
-    // For tests: the waits before a dropped idling connection is tried again.
-    void setIdleRetryWaits(int firstMs, int maxMs);
 
 Q_SIGNALS:
     // A tick's work is over (at once when it only counted).
@@ -117,7 +115,6 @@ private:
     QSet<QString> m_cannotIdle;    // accounts whose server will not let them idle
     QList<int> m_arrivals;         // mailboxes with arrivals to screen
     int m_only = 0;                // the visit under way screens only this mailbox
-    int m_retryFirstMs = 0, m_retryMaxMs = 0;
     bool m_visiting = false;
     int m_next = 1; // the next mailbox to visit
     enum class Waiting { Nothing, Check, Delete } m_waiting = Waiting::Nothing;
