@@ -217,7 +217,11 @@ void CheckSession::close()
 
 void CheckSession::printList(QTextStream &out, QTextStream &err, int from, int firstNumber)
 {
-    ClassifyCommand::writeList(m_list, m_rules->classifier, m_explain, out, from, firstNumber);
+    // A marked message unattended runs leave says why under its reasons.
+    ClassifyCommand::writeList(
+        m_list, m_rules->classifier, m_explain, out, from, firstNumber, [this](int row) {
+            return MessageList::isMarked(m_list.mark(row)) ? port().leftForUser(row) : QString();
+        });
     ClassifyCommand::reportLearnerError(m_rules->classifier, err);
 }
 

@@ -44,7 +44,7 @@ qint64 listedSize(const QByteArray &message)
 }
 
 void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out, int from,
-               int firstNumber)
+               int firstNumber, const std::function<QString(int row)> &note)
 {
     from = qMax(0, from);
     QList<QStringList> explanations(list.count());
@@ -56,6 +56,10 @@ void writeList(const MessageList &list, Classifier &classifier, bool explain, QT
                                  [&explanations, i](const QStringList &lines) { explanations[i] = lines; });
         if (classifier.isBusy())
             loop.exec();
+        if (note)
+            for (int i = from; i < list.count(); ++i)
+                if (const QString line = note(i); !line.isEmpty())
+                    explanations[i] << line;
     }
     for (int i = from; i < list.count(); ++i) {
         const MessageRow &row = list.row(i);

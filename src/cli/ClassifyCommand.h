@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -20,8 +22,9 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
 // sender, real name, date, subject), each followed by its explanation lines
 // when asked; waits for the classifier's answers. From row `from` on, numbered
 // on from firstNumber, for the rows a list gained since it was written.
+// `note` adds a line of the caller's own under a row's explanation.
 void writeList(const MessageList &list, Classifier &classifier, bool explain, QTextStream &out, int from = 0,
-               int firstNumber = 1);
+               int firstNumber = 1, const std::function<QString(int row)> &note = {});
 
 // Tells of a failed learned-score store (damaged or locked): the marks were
 // given without the score.

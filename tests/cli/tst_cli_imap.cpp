@@ -136,6 +136,15 @@ private Q_SLOTS:
         r = cli({"deleted"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains(QLatin1String("hello again")), qPrintable(r.out));
+
+        // The explanation of the read one says why it stays.
+        r = cli({"check", "--explain"});
+        QCOMPARE(r.status, 0);
+        const QString read =
+            r.out.section(QStringLiteral("\tcheap offer\n"), 1).section(QStringLiteral("\n3\t"), 0, 0);
+        QVERIFY2(read.endsWith(QLatin1String("  You have read it: only your own Delete moves it.")),
+                 qPrintable(r.out));
+        QCOMPARE(r.out.count(QLatin1String("You have read it")), 1);
     }
 };
 
