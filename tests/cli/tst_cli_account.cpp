@@ -12,16 +12,10 @@ Q_DECLARE_METATYPE(Protocol)
 
 // `account` and `accounts` with POP3 and IMAP accounts; nothing here talks
 // to a server.
-class TestCliAccount : public QObject
+class TestCliAccount : public QObject, CliHome
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
     QString settingsFile() const { return m_home->filePath(QStringLiteral("settings.ini")); }
     QByteArray settingsBytes() const
     {

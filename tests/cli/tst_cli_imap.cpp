@@ -40,24 +40,11 @@ QStringList subjects(const DovecotServer &server, const QString &folder)
 // The command line on an IMAP account of a real Dovecot: the same rules and
 // list as for POP3, a check that changes nothing, and a deletion that moves
 // to Junk and leaves what the user has read.
-class TestCliImap : public QObject
+class TestCliImap : public QObject, CliHome
 {
     Q_OBJECT
 
     std::unique_ptr<DovecotServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
-
-    void writeFile(const QString &name, const QByteArray &text)
-    {
-        QFile f(m_home->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 
     static QStringList column(const QString &out, int index)
     {

@@ -34,24 +34,11 @@ const QList<QByteArray> Mailbox = {
 } // namespace
 
 // The command line end to end against a real Dovecot.
-class TestCliMailbox : public QObject
+class TestCliMailbox : public QObject, CliHome
 {
     Q_OBJECT
 
     std::unique_ptr<DovecotServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
-
-    void writeFile(const QString &name, const QByteArray &text)
-    {
-        QFile f(m_home->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 
     QStringList column(const QString &out, int index)
     {

@@ -57,24 +57,11 @@ std::optional<Maildir::Message> find(const DovecotServer &server, const QString 
 // Putting a message back from the command line, against a real Dovecot:
 // a message moved to Junk or deleted for good comes back into its folder as
 // it was, and unattended runs leave it there from then on.
-class TestCliPutBack : public QObject
+class TestCliPutBack : public QObject, CliHome
 {
     Q_OBJECT
 
     std::unique_ptr<DovecotServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
-
-    void writeFile(const QString &name, const QByteArray &text)
-    {
-        QFile f(m_home->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 
     // A fresh process each time: nothing of the last run's listing is in
     // memory.

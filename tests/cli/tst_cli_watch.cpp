@@ -54,24 +54,11 @@ QStringList rows(const QString &out)
 // `vexilo-cli watch` on IMAP mailboxes of a real Dovecot: the listing as
 // `check` prints it, arrivals as they come, moves, a connection that drops
 // and comes back, and a polite end on SIGTERM.
-class TestCliWatch : public QObject
+class TestCliWatch : public QObject, CliHome
 {
     Q_OBJECT
 
     std::unique_ptr<DovecotServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
-
-    void writeFile(const QString &name, const QByteArray &text)
-    {
-        QFile f(m_home->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 
     QByteArray logText()
     {

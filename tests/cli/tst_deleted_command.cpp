@@ -36,24 +36,11 @@ QStringList lines(const QString &out)
 
 // Kept deleted mail end to end: a deletion run against a real Dovecot keeps
 // what it deletes, and "deleted" lists, exports and purges it.
-class TestDeletedCommand : public QObject
+class TestDeletedCommand : public QObject, CliHome
 {
     Q_OBJECT
 
     std::unique_ptr<DovecotServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    CliResult cli(const QStringList &args, const QByteArray &input = {})
-    {
-        return runCli(QStringList{"--home", m_home->path()} + args, input);
-    }
-
-    void writeFile(const QString &name, const QByteArray &text)
-    {
-        QFile f(m_home->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 
     QByteArray readFile(const QString &path)
     {
