@@ -2,6 +2,7 @@
 
 #include "CheckSession.h"
 #include "Cli.h"
+#include "StoredSettings.h"
 #include "core/DataFolder.h"
 #include "core/Text.h"
 #include "settings/GeneralOptions.h"
@@ -120,12 +121,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     if (Cli::windowProgramRuns(folder, err))
         return 1;
 
-    SettingsStore store(folder.settingsFile());
-    GeneralOptions options;
-    options.setDataFolder(folder.path());
-    options.ReadGeneralSettings(store);
-    MailboxAccounts accounts;
-    accounts.readServerSettings(store, options);
+    StoredSettings settings(folder);
+    SettingsStore &store = settings.store;
+    GeneralOptions &options = settings.options;
+    MailboxAccounts &accounts = settings.accounts;
 
     if (!o.all) {
         const int status = checkMailbox(folder, store, options, o.mailbox, o.explain, o.remove, out, err);

@@ -1,13 +1,11 @@
 #include "DeletedCommand.h"
 
 #include "Cli.h"
+#include "StoredSettings.h"
 #include "core/DataFolder.h"
 #include "learn/Learner.h"
 #include "mailbox/KeptMail.h"
 #include "mailbox/PutBackFlow.h"
-#include "settings/GeneralOptions.h"
-#include "settings/MailboxAccounts.h"
-#include "settings/SettingsStore.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -83,14 +81,9 @@ int restore(const DataFolder &folder, KeptMail &kept, const QString &id, QTextSt
         err << "No kept message " << id << '\n';
         return 1;
     }
-    SettingsStore store(folder.settingsFile());
-    GeneralOptions options;
-    options.setDataFolder(folder.path());
-    options.ReadGeneralSettings(store);
-    MailboxAccounts accounts;
-    accounts.readServerSettings(store, options);
+    StoredSettings settings(folder);
     Learner learner(folder.path());
-    PutBackFlow flow({kept, store, accounts, &learner, folder.path()});
+    PutBackFlow flow({kept, settings.store, settings.accounts, &learner, folder.path()});
     PutBackFlow::Result result;
     QEventLoop loop;
     QObject::connect(&flow, &PutBackFlow::finished, &loop, [&](const PutBackFlow::Result &r) {

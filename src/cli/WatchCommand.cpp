@@ -4,6 +4,7 @@
 #include "Cli.h"
 #include "MailboxWatch.h"
 #include "StopSignal.h"
+#include "StoredSettings.h"
 #include "core/DataFolder.h"
 #include "core/Text.h"
 #include "settings/GeneralOptions.h"
@@ -34,12 +35,10 @@ int run(const DataFolder &folder, const QStringList &arguments, QTextStream &out
     if (Cli::windowProgramRuns(folder, err))
         return 1;
 
-    SettingsStore store(folder.settingsFile());
-    GeneralOptions options;
-    options.setDataFolder(folder.path());
-    options.ReadGeneralSettings(store);
-    MailboxAccounts accounts;
-    accounts.readServerSettings(store, options);
+    StoredSettings settings(folder);
+    SettingsStore &store = settings.store;
+    GeneralOptions &options = settings.options;
+    MailboxAccounts &accounts = settings.accounts;
 
     QList<int> targets;
     if (o.all) {
