@@ -47,9 +47,9 @@ private slots:
         QTest::addColumn<SaslOAuth::Mechanism>("mechanism");
         QTest::addColumn<QString>("tokenState");
         using M = SaslOAuth::Mechanism;
-        for (const QString protocol : {QStringLiteral("imap"), QStringLiteral("pop3")}) {
+        for (const QString &protocol : {QStringLiteral("imap"), QStringLiteral("pop3")}) {
             for (M m : {M::XOAuth2, M::OAuthBearer}) {
-                for (const QString state :
+                for (const QString &state :
                      {QStringLiteral("valid"), QStringLiteral("revoked"), QStringLiteral("expired")}) {
                     const QByteArray tag =
                         protocol.toLatin1() + ' ' + SaslOAuth::mechanismName(m) + ' ' + state.toLatin1();
