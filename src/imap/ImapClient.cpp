@@ -261,7 +261,7 @@ void ImapClient::onUntagged(const ImapResponse &r)
     if (r.name == "SEARCH" || r.name == "ESEARCH")
         return m_op == Operation::PutBack ? m_putBack.onSearch(r) : m_listing.onSearch(r);
     if (r.name == "LIST")
-        return m_folders.onList(r);
+        return m_op == Operation::FetchHeaders ? m_listing.onList(r) : m_folders.onList(r);
     if (r.name == "NAMESPACE")
         return m_folders.onNamespace(r);
     if (r.status == "OK") {

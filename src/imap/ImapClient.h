@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -47,12 +48,17 @@ public:
     QString Junk;
     int ScreenDays = 30; // the messages that arrived this many days back; 0 = the whole folder
     bool Purge = false;  // delete marked mail instead of moving it to Junk
+    // A listing also asks for the account's folders (see folders()).
+    bool ListFolders = false;
 
     // Results of the last FetchHeaders.
     int MessageCount() const { return m_messageCount; }
     // How many of the screened messages the header cache did not know: new
     // since the last listing of the folder.
     int newCount() const { return m_newCount; }
+    // The account's folders the last listing found (INBOX first, the rest in
+    // alphabetical order), when ListFolders asked for them; else empty.
+    QStringList folders() const { return m_folderNames; }
     // RemoteInfo(): the screened messages, oldest first; uidl() is the UID
     // in decimal.
     struct MessageState
@@ -161,6 +167,7 @@ private:
     quint32 m_uidValidity = 0;
     int m_messageCount = 0;
     int m_newCount = 0;
+    QStringList m_folderNames;
     QString m_listedMailbox; // account and folder of m_info
     QString m_junkFolder;
     QString m_moveNote;

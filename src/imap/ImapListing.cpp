@@ -2,7 +2,9 @@
 
 #include "ImapClient.h"
 #include "ImapConnection.h"
+#include "ImapFolders.h"
 #include "ImapUidSet.h"
+#include "ImapUtf7.h"
 
 #include <QTimeZone>
 
@@ -96,6 +98,9 @@ void ImapListing::start()
     c.m_listedMailbox = cacheBox();
     m_validity = 0;
     m_examined = m_searched = m_planned = m_done = m_logoutQueued = false;
+    m_foldersListed = !c.ListFolders;
+    m_folders.clear();
+    c.m_folderNames.clear();
     m_found.clear();
     m_records.clear();
     m_position.clear();
@@ -110,6 +115,45 @@ void ImapListing::start()
         plan();
     });
     search();
+    if (c.ListFolders)
+        listFolders();
+}
+
+void ImapListing::listFolders()
+{
+    ImapClient &c = m_client;
+    ImapRequest list = c.request("LIST");
+    list.command.string("").string("*");
+    list.onDone = [this, &c](const ImapResponse &r) {
+        if (r.isOk()) {
+            QStringList names(m_folders.begin(), m_folders.end());
+            std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+                const bool inboxA = a.compare(u"INBOX", Qt::CaseInsensitive) == 0;
+                const bool inboxB = b.compare(u"INBOX", Qt::CaseInsensitive) == 0;
+                if (inboxA != inboxB)
+                    return inboxA;
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
+            c.m_folderNames = names;
+        }
+        m_folders.clear();
+        m_foldersListed = true;
+        plan();
+    };
+    c.send(std::move(list));
+}
+
+// The folders a message can be in, as the user reads their names.
+void ImapListing::onList(const ImapResponse &r)
+{
+    if (m_foldersListed || r.values.size() < 3 || !r.values[0].isList() ||
+        m_folders.size() >= ImapFolders::MaxNames)
+        return;
+    for (const ImapValue &attribute : r.values[0].items)
+        if (attribute.isAtom("\\Noselect") || attribute.isAtom("\\NonExistent"))
+            return;
+    if (const auto wire = r.values[2].stringBytes())
+        m_folders.insert(ImapUtf7::decode(*wire).value_or(QString::fromUtf8(*wire)));
 }
 
 void ImapListing::search()
@@ -155,7 +199,7 @@ void ImapListing::onSearch(const ImapResponse &r)
 void ImapListing::plan()
 {
     ImapClient &c = m_client;
-    if (!m_examined || !m_searched || m_planned)
+    if (!m_examined || !m_searched || !m_foldersListed || m_planned)
         return;
     m_planned = true;
     c.m_uidValidity = m_validity;

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <deque>
 
@@ -16,7 +18,9 @@ struct ImapResponse;
 // their flags, size and date, with the header of each message the header
 // cache does not know, in pipelined batches. Items are announced in UID
 // order (oldest first) as they complete; a message expunged meanwhile is
-// left out.
+// left out. Asked to, it lists the account's folders in the same round trip
+// as the search (LIST "" "*"), for the user to choose from; a refused LIST
+// only leaves the list empty.
 class ImapListing
 {
 public:
@@ -25,6 +29,7 @@ public:
     void start();
     void onSearch(const ImapResponse &r);
     void onFetch(const ImapResponse &r);
+    void onList(const ImapResponse &r);
 
     // UIDs per command: headers, and flags only for the messages whose
     // header is cached; commands of either kind waiting at once. Memory
@@ -64,6 +69,7 @@ private:
     };
 
     void search();
+    void listFolders();
     void plan();
     void sendBatches();
     void batchDone(const Batch &batch, const ImapResponse &r);
@@ -78,6 +84,8 @@ private:
     quint32 m_validity = 0;
     bool m_examined = false;
     bool m_searched = false;
+    bool m_foldersListed = false;
+    QSet<QString> m_folders;
     bool m_planned = false;
     bool m_done = false;
     bool m_logoutQueued = false;

@@ -5,6 +5,7 @@
 #include "mailbox/AutomaticCheck.h"
 
 #include "gui/settings/TfrmGeneral.h"
+#include "gui/settings/TfrmImapAccount.h"
 #include "mail/MessageList.h"
 #include "mailbox/MailboxClients.h"
 #include "pop3/TmsRemotePOP.h"
@@ -170,6 +171,22 @@ private Q_SLOTS:
         QCOMPARE(list.mark(3), 0);
         if (const QByteArray dir = qgetenv("VEXILO_GRAB_DIR"); !dir.isEmpty())
             f.main()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/imap-check.png"));
+
+        // The account's details offer the folders the check found.
+        TfrmGeneral *general = f.program->generalDialog();
+        QStringList offered;
+        QTimer::singleShot(0, general, [general, &offered] {
+            general->findChild<QPushButton *>("btAccount1")->click();
+            if (auto *details = general->findChild<TfrmImapAccount *>()) {
+                auto *folder = details->findChild<QComboBox *>("cbFolder");
+                for (int i = 0; i < folder->count(); ++i)
+                    offered << folder->itemText(i);
+                details->reject();
+            }
+            general->findChild<QPushButton *>("btCancel")->click();
+        });
+        f.main()->btGeneralClick();
+        QCOMPARE(offered, (QStringList{"INBOX", "Junk"}));
 
         f.messages.setNextAnswer(true);
         QTest::keyClick(f.main(), Qt::Key_D);

@@ -261,6 +261,37 @@ private Q_SLOTS:
         QCOMPARE(r.server.problem(), QString());
     }
 
+    // Asked to, the listing also lists the account's folders in the search's
+    // round trip; a refused LIST leaves the list empty and the check good.
+    void listingAlsoListsTheFoldersWhenAsked_data()
+    {
+        QTest::addColumn<Script>("answer");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("listed") << Script{F::S("* LIST (\\HasNoChildren) \"/\" Spam"),
+                                          F::S("* LIST (\\HasNoChildren) \"/\" INBOX"),
+                                          F::S("* LIST (\\Noselect \\HasChildren) \"/\" Archive"),
+                                          F::S("* LIST (\\HasNoChildren) \"/\" \"Archive/Entw&APw-rfe\""),
+                                          F::S("* LIST (\\HasNoChildren) \"/\" archive-old"),
+                                          F::S("$ OK List completed")}
+                                << QStringList{"INBOX", "archive-old", "Archive/Entwürfe", "Spam"};
+        QTest::newRow("refused") << Script{F::S("$ NO Not now")} << QStringList();
+    }
+    void listingAlsoListsTheFoldersWhenAsked()
+    {
+        QFETCH(Script, answer);
+        QFETCH(QStringList, folders);
+        Run r;
+        r.client.ListFolders = true;
+        r.server.addSession(
+            login() + Script{F::C("EXAMINE \"INBOX\""), F::C(searchSince()), F::C("LIST \"\" \"*\"")} +
+            opened(3, 1) + Script{F::S("* SEARCH 2"), F::S("$ OK")} + answer + headersAndLogout("2", {2}));
+        QCOMPARE(r.fetch(), Pop3Outcome::success());
+        QCOMPARE(r.server.problem(), QString());
+        QCOMPARE(r.client.RemoteInfo().count(), 1);
+        QCOMPARE(r.client.folders(), folders);
+        QCOMPARE(r.server.turns(), 2);
+    }
+
     void secondListingFetchesOnlyTheNewHeaders_data()
     {
         QTest::addColumn<bool>("sameValidity");

@@ -16,6 +16,7 @@
 #include "gui/rules/TfrmMarkForDeletion.h"
 #include "gui/settings/GeneralActivityLogPage.h"
 #include "gui/settings/TfrmGeneral.h"
+#include "imap/ImapClient.h"
 #include "learn/Learner.h"
 #include "mail/MessageList.h"
 #include "mailbox/AutomaticCheck.h"
@@ -56,6 +57,15 @@ MailboxSession::MailboxSession(VexiloProgram &program, QObject *parent)
         MailboxController::Parts{*main.messageList(), program.options(), program.accounts(), program.store(),
                                  *m_log, program.messages(), m_clients->port(), *m_marking, *m_ui,
                                  main.state(), &program.keptMail(), &program.learner()});
+    // The window offers an IMAP account's folders in its details once a
+    // check has listed them.
+    m_clients->imap().ListFolders = true;
+    connect(m_controller.get(), &MailboxController::checkFinished, this, [this](bool ok) {
+        const auto &listed = m_controller->listedAccount();
+        if (ok && listed && listed->protocol == MailboxAccount::Protocol::Imap &&
+            !m_clients->imap().folders().isEmpty())
+            m_folderChoices.insert(listed->number, m_clients->imap().folders());
+    });
     // A damaged or locked store leaves the score out; the marks go on.
     connect(m_classifier.get(), &Classifier::learnerFailed, this, [this](const QString &error) {
         m_ui->setStatus(QStringLiteral("Learned score left out: ") + error);

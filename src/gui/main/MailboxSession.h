@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,6 +46,9 @@ public:
     // then `then` runs.
     void closeKeptSession(std::function<void()> then);
     AutomaticCheck &automatic() { return *m_automatic; }
+    // The folders of IMAP mailbox `number` its last good check found, for
+    // the account's details to offer; empty before.
+    QStringList folderChoices(int number) const { return m_folderChoices.value(number); }
 
 private:
     void plugCommands();
@@ -73,4 +78,5 @@ private:
     std::unique_ptr<AutomaticCheck> m_automatic;
     std::unique_ptr<DesktopNotifier> m_notifier;
     AlarmPlayer *m_alarm;
+    QHash<int, QStringList> m_folderChoices;
 };

@@ -88,10 +88,20 @@ VexiloProgram::StartResult VexiloProgram::start(bool showSplash)
         if (!error.isEmpty())
             m_messages.error(error);
     };
-    m_general = new TfrmGeneral({m_options, m_accounts, m_store, m_messages, m_folder, *m_help, addHeaderRule,
+    TfrmGeneral::Context general{m_options,
+                                 m_accounts,
+                                 m_store,
+                                 m_messages,
+                                 m_folder,
+                                 *m_help,
+                                 addHeaderRule,
                                  [this] { m_main->btLaunchClick(); },
-                                 [this](QWidget *parent) { showStatistics(parent); }, &m_passwords},
-                                m_main);
+                                 [this](QWidget *parent) { showStatistics(parent); },
+                                 &m_passwords};
+    general.folderChoices = [this](int number) {
+        return m_session ? m_session->folderChoices(number) : QStringList();
+    };
+    m_general = new TfrmGeneral(general, m_main);
     m_main->setSettingsDialogs(m_general, m_spam);
     m_main->setCommand(TfrmMain::Command::Stats, [this] { showStatistics(m_main); });
     m_main->setCommand(TfrmMain::Command::DeletedMail, [this] { showDeletedMail(); });

@@ -237,7 +237,10 @@ TfrmImapAccount *GeneralMailboxesPage::openAccountDetails(int number)
         return nullptr;
     auto *details = new TfrmImapAccount(m_ctx.accounts.account(number), this);
     details->setAttribute(Qt::WA_DeleteOnClose);
-    details->setFolderChoices(m_folderChoices[number - 1]);
+    QStringList choices = m_folderChoices[number - 1];
+    if (choices.isEmpty() && m_ctx.folderChoices)
+        choices = m_ctx.folderChoices(number);
+    details->setFolderChoices(choices);
     // Only the IMAP details: the rest of the row may have changed since.
     connect(details, &QDialog::accepted, this, [this, details] {
         const MailboxAccount edited = details->account();

@@ -2,6 +2,7 @@
 
 #include "mailbox/GeneralSettingsFlow.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +40,9 @@ struct GeneralDialogContext
     // Opens a file with the desktop's program: false when the desktop has
     // none for it or could not start it. Empty: the desktop's own.
     std::function<bool(const QUrl &)> openUrl = {};
+    // The folders an IMAP mailbox's last check found, for its details to
+    // offer; empty when none is known.
+    std::function<QStringList(int number)> folderChoices = {};
 };
 
 // One page of the general settings dialog. The dialog moves the models into
