@@ -153,6 +153,29 @@ Check check(const DovecotServer &server, quint16 port, const QString &cacheFolde
     return c;
 }
 
+struct Recheck
+{
+    Check first;        // with an empty header cache
+    double seconds = 0; // the median of the re-checks by new processes
+    int fetched = 0;    // headers all of them fetched
+};
+
+Recheck recheck(const DovecotServer &server, quint16 port, int rounds)
+{
+    QTemporaryDir data;
+    const QString cache = data.filePath(QStringLiteral("header-cache"));
+    Recheck re;
+    re.first = check(server, port, cache, 30);
+    std::vector<double> again;
+    for (int r = 0; r < rounds; ++r) {
+        const Check c = check(server, port, cache, 30);
+        again.push_back(c.seconds);
+        re.fetched += c.fetched;
+    }
+    re.seconds = median(again);
+    return re;
+}
+
 double bareFetch(quint16 port, const DovecotServer &server, int messages, bool implicitTls, int *roundTrips)
 {
     RawImapSession session(port, server.user().toUtf8(), server.password().toUtf8(), implicitTls);
@@ -342,19 +365,11 @@ int main(int argc, char **argv)
         DelayProxy proxy(server.imapPort(), delay);
         if (!proxy.listen())
             fail("proxy", QStringLiteral("cannot listen"));
-        QTemporaryDir data;
-        const QString cache = data.filePath(QStringLiteral("header-cache"));
-        const Check first = check(server, proxy.port(), cache, 30);
-        std::vector<double> again;
-        int fetched = 0;
-        for (int r = 0; r < rounds; ++r) {
-            const Check c = check(server, proxy.port(), cache, 30);
-            again.push_back(c.seconds);
-            fetched += c.fetched;
-        }
+        const Recheck re = recheck(server, proxy.port(), rounds);
+        const Check &first = re.first;
         std::printf("Re-check of the unchanged folder by a new process\n");
         std::printf("  first check %8.3f s  %5d headers fetched\n", first.seconds, first.fetched);
-        std::printf("  re-check    %8.3f s  %5d headers fetched (target: 0)\n\n", median(again), fetched);
+        std::printf("  re-check    %8.3f s  %5d headers fetched (target: 0)\n\n", re.seconds, re.fetched);
         std::fflush(stdout);
     }
 
@@ -371,20 +386,12 @@ int main(int argc, char **argv)
         DelayProxy proxy(server.imapPort(), delay);
         if (!proxy.listen())
             fail("proxy", QStringLiteral("cannot listen"));
-        QTemporaryDir data;
-        const QString cache = data.filePath(QStringLiteral("header-cache"));
-        const Check first = check(server, proxy.port(), cache, 30);
-        std::vector<double> again;
-        int fetched = 0;
-        for (int r = 0; r < rounds; ++r) {
-            const Check c = check(server, proxy.port(), cache, 30);
-            again.push_back(c.seconds);
-            fetched += c.fetched;
-        }
+        const Recheck re = recheck(server, proxy.port(), rounds);
+        const Check &first = re.first;
         std::printf("  first check %8.3f s  %5d listed, %5d headers fetched (the last 30 days: ~%d)\n",
                     first.seconds, first.listed, first.fetched, big * 30 / 500);
         std::printf("  re-check    %8.3f s  %5d headers fetched (target: under 1 s, none fetched)\n\n",
-                    median(again), fetched);
+                    re.seconds, re.fetched);
         std::fflush(stdout);
     }
 
